@@ -1,0 +1,100 @@
+#include "platform/headless/headless_display.hpp"
+
+#include <climits>
+
+namespace orbiline {
+
+HeadlessDisplay::HeadlessDisplay(std::string appPath, uint64_t seed) : appPath_(std::move(appPath)) {
+    Seed(seed);
+}
+
+void HeadlessDisplay::Attach(Window& window, EventHandler& handler) {
+    window_ = &window;
+    handler_ = &handler;
+}
+
+std::shared_ptr<const Surface> HeadlessDisplay::LoadPicture(const std::string& path, std::string* error) {
+    return media::LoadPictureFile(path, error);
+}
+
+void HeadlessDisplay::MsgBox(const std::string& text) { msgboxes_.push_back(text); }
+
+void HeadlessDisplay::DoEvents() {
+    if (onPump) onPump();
+    DeliverDueTimers();
+}
+
+void HeadlessDisplay::EndProcess(int exitStatus) { throw Terminated{exitStatus}; }
+
+void HeadlessDisplay::Seed(uint64_t seed) {
+    seed_ = seed;
+    rng_.seed(seed);
+}
+
+double HeadlessDisplay::Rnd() {
+    double r;
+    if (!randQueue_.empty()) {
+        r = randQueue_.front();
+        randQueue_.pop_front();
+    } else {
+        r = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+    }
+    randLog_.push_back(r);
+    return r;
+}
+
+// Reseeding from the virtual clock keeps runs reproducible.
+void HeadlessDisplay::Randomize() { rng_.seed(seed_ ^ (static_cast<uint64_t>(now_) * 0x9E3779B97F4A7C15ull)); }
+
+std::vector<double> HeadlessDisplay::TakeRandLog() {
+    std::vector<double> out;
+    out.swap(randLog_);
+    return out;
+}
+
+std::vector<std::string> HeadlessDisplay::TakeMsgBoxes() {
+    std::vector<std::string> out(msgboxes_.begin() + static_cast<long>(msgboxesTaken_), msgboxes_.end());
+    msgboxesTaken_ = msgboxes_.size();
+    return out;
+}
+
+void HeadlessDisplay::DeliverDueTimers() {
+    if (!window_) return;
+    for (Timer* t : window_->Timers) {
+        if (!t->Enabled() || t->Running || now_ - t->LastTick < t->Interval) continue;
+        t->LastTick = now_;
+        t->Running = true;
+        try {
+            handler_->Timer_Tick(t->Index);
+        } catch (...) {
+            t->Running = false;
+            throw;
+        }
+        t->Running = false;
+    }
+}
+
+void HeadlessDisplay::Run() {
+    for (;;) {
+        Timer* next = nullptr;
+        int64_t due = INT64_MAX;
+        for (Timer* t : window_->Timers) {
+            if (!t->Enabled() || t->Running) continue;
+            int64_t d = t->LastTick + t->Interval;
+            if (d < due) { due = d; next = t; }
+        }
+        if (!next || due > idleLimitMs) throw IdleLimitReached{};
+        if (due > now_) now_ = due;
+        next->LastTick = now_;
+        next->Running = true;
+        try {
+            handler_->Timer_Tick(next->Index);
+        } catch (...) {
+            next->Running = false;
+            throw;
+        }
+        next->Running = false;
+    }
+}
+
+}  // namespace orbiline

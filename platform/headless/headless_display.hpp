@@ -1,0 +1,79 @@
+// A display without a window: a virtual clock, a scripted or seeded random source,
+// message boxes recorded and dismissed, and the composed client image kept for tests.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/media/media.hpp"
+#include "render/display.hpp"
+
+namespace orbiline {
+
+// Thrown by End(): the game asked to end the process.
+struct Terminated {
+    int status;
+};
+
+class HeadlessDisplay : public Display {
+public:
+    explicit HeadlessDisplay(std::string appPath, uint64_t seed = 0);
+
+    // Display
+    void Attach(Window& window, EventHandler& handler) override;
+    std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) override;
+    void MsgBox(const std::string& text) override;
+    void DoEvents() override;
+    void Sleep(int ms) override { now_ += ms; }
+    void EndProcess(int exitStatus) override;
+    std::string AppPath() override { return appPath_; }
+    double Rnd() override;
+    void Randomize() override;
+    void SetFocusToWindow() override {}
+    // Idle event handling: advances the virtual clock from timer tick to timer tick.
+    // Throws Terminated when the game ends; gives up (returns by exception
+    // IdleLimitReached) once the clock passes idleLimitMs.
+    [[noreturn]] void Run() override;
+    int64_t NowMs() const override { return now_; }
+    TextSize MeasureText(const Font& font, const std::string& utf8) override {
+        return text_.MeasureText(font, utf8);
+    }
+
+    // Scripting
+    void QueueRand(double r) { randQueue_.push_back(r); }
+    void Seed(uint64_t seed);
+    // Called at the start of every DoEvents, before the timers: deliver key events here.
+    std::function<void()> onPump;
+    // Reals drawn since the last call, in order.
+    std::vector<double> TakeRandLog();
+    std::vector<std::string> TakeMsgBoxes();
+    const std::vector<std::string>& MsgBoxes() const { return msgboxes_; }
+    int64_t idleLimitMs = INT64_MAX;
+    struct IdleLimitReached {};
+
+    // Ticks every enabled timer that is due and not running, lowest index first.
+    void DeliverDueTimers();
+    // The client area as a player would see it now.
+    void Compose(Surface& out) { media::Compose(*window_, text_, out); }
+
+    Window* window() { return window_; }
+    EventHandler* handler() { return handler_; }
+
+private:
+    std::string appPath_;
+    int64_t now_ = 0;
+    std::mt19937_64 rng_;
+    uint64_t seed_ = 0;
+    std::deque<double> randQueue_;
+    std::vector<double> randLog_;
+    std::vector<std::string> msgboxes_;
+    size_t msgboxesTaken_ = 0;
+    Window* window_ = nullptr;
+    EventHandler* handler_ = nullptr;
+    media::TextRenderer text_;
+};
+
+}  // namespace orbiline

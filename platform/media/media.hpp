@@ -1,0 +1,37 @@
+// Picture decoding, caption rendering and the software compositor shared by both
+// backends. Built on SDL2_image and SDL2_ttf; no window is needed.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "render/controls.hpp"
+#include "render/surface.hpp"
+
+namespace orbiline::media {
+
+// Reads the file afresh on every call; decodes only when its bytes differ from the
+// last ones decoded for that path. Null with *error set on failure.
+std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error);
+
+// Caption fonts: the Japanese UI face found through fontconfig, at 96 dpi.
+class TextRenderer : public TextMeasurer {
+public:
+    TextRenderer();
+    ~TextRenderer() override;
+    TextRenderer(const TextRenderer&) = delete;
+    TextRenderer& operator=(const TextRenderer&) = delete;
+
+    TextSize MeasureText(const Font& font, const std::string& utf8) override;
+    // Draws the caption with its top-left corner at (x, y), clipped to `dst`.
+    void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// Draws the whole client area of the window, as a player sees it, into `out`
+// (resized to the client size).
+void Compose(const Window& window, TextRenderer& text, Surface& out);
+
+}  // namespace orbiline::media

@@ -1,0 +1,70 @@
+// What the game needs from its platform. The SDL backend (a real window) and the
+// headless backend (tests, replay tool) implement it; game code sees only this.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "render/controls.hpp"
+#include "render/surface.hpp"
+
+namespace orbiline {
+
+// Virtual-key codes the game reacts to.
+enum VirtualKey : int {
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_C = 67,
+    VK_X = 88,
+    VK_Z = 90,
+};
+
+// Receives the window's events; Form1 implements it.
+class EventHandler {
+public:
+    virtual ~EventHandler() = default;
+    virtual void Form_KeyDown(int keyCode) = 0;
+    virtual void Form_KeyUp(int keyCode) = 0;
+    virtual void Timer_Tick(int timerIndex) = 0;
+};
+
+class Display : public Clock, public TextMeasurer {
+public:
+    ~Display() override = default;
+
+    // The window model and who receives its events; called once by Form1.
+    virtual void Attach(Window& window, EventHandler& handler) = 0;
+
+    // Decodes a GIF. Returns null and sets *error (a readable reason) on failure.
+    virtual std::shared_ptr<const Surface> LoadPicture(const std::string& path,
+                                                       std::string* error) = 0;
+
+    // Modal message box with one OK button; returns when dismissed.
+    virtual void MsgBox(const std::string& text) = 0;
+    // Processes pending window events: repaint, keys, timer ticks, close.
+    virtual void DoEvents() = 0;
+    // Blocks without handling events.
+    virtual void Sleep(int ms) = 0;
+    // Ends the process at once; nothing after it runs.
+    [[noreturn]] void End(int exitStatus) {
+        EndProcess(exitStatus);
+        std::abort();  // EndProcess never returns
+    }
+    // Backends end the process here (or unwind to their driver); never returns.
+    virtual void EndProcess(int exitStatus) = 0;
+    // The program's own folder, without a trailing separator.
+    virtual std::string AppPath() = 0;
+    // Uniform real in [0, 1).
+    virtual double Rnd() = 0;
+    // Reseeds the generator from the clock.
+    virtual void Randomize() = 0;
+    // Gives the keyboard focus to the window's own surface (within the application).
+    virtual void SetFocusToWindow() = 0;
+    // Shows the window after start-up, then handles events until the process ends.
+    [[noreturn]] virtual void Run() = 0;
+};
+
+}  // namespace orbiline

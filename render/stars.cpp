@@ -1,0 +1,25 @@
+// The falling star field.
+#include "shell/form1.hpp"
+#include "shell/vbmath.hpp"
+
+namespace orbiline {
+
+void Form1::HAIKEISET() {
+    display.Randomize();
+    for (int i = 0; i <= 70; ++i) {
+        gs.HAIKEI[i].SPEED = IntPart(display.Rnd() * 3) + 2;
+        gs.HAIKEI[i].X = IntPart(display.Rnd() * FieldWidth());
+        gs.HAIKEI[i].Y = IntPart(display.Rnd() * FieldHeight());
+    }
+}
+
+void Form1::HAIKEIDRAW() {
+    for (int i = 0; i <= 70; ++i) {
+        HAIKEIDATA& s = gs.HAIKEI[i];
+        s.Y += s.SPEED;
+        PlotStar(s.X, s.Y);
+        if (s.Y > FieldHeight()) s.Y = 0;
+    }
+}
+
+}  // namespace orbiline

@@ -1,0 +1,25 @@
+// The status display: score, chain, energy gauge, lives and the hidden diagnostic lines.
+#include "shell/form1.hpp"
+#include "shell/vbmath.hpp"
+
+namespace orbiline {
+
+void Form1::StatusDisplay() {
+    const std::string sep = "  ";
+    Text1.SetCaption(FormatPlain(gs.DAMAGECOUNT) + sep + FormatPlain(gs.RENSA) + sep +
+                     FormatPlain(gs.FLIP) + sep + FormatPlain(gs.LIFE) + sep + FormatPlain(gs.BOSS.HP));
+    Text2.SetCaption(FormatPadded(gs.STAGECOUNT, 3) + sep + FormatPlain(gs.ENERGY) + sep +
+                     FormatPlain(gs.BOSS.COUNT));
+    Label1.SetCaption(FormatPadded(gs.SCORE, 7));
+    Label2.SetCaption(FormatPlain(gs.RENSA) + "連鎖");
+
+    const int gaugeY = FIELD_INNER_H + 10;
+    DrawGauge(Spr::GAUGEFRAMESPR, 10, gaugeY, -1);
+    DrawGauge(gs.FLIP == 0 ? Spr::GAUGESPR1 : Spr::GAUGESPR2, 10, gaugeY, RoundEven(gs.ENERGY / 3.0));
+
+    std::string caption = "ENERGY(" + FormatPlain(gs.LIFE) + ") :";
+    for (int i = 0; i < gs.LIFE; ++i) caption += "★";
+    Label6.SetCaption(caption);
+}
+
+}  // namespace orbiline

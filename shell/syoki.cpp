@@ -1,0 +1,145 @@
+// Start-up: SYOKI and the title cover's set-up.
+#include <cstdio>
+
+#include "render/sheet.hpp"
+#include "shell/form1.hpp"
+#include "shell/vbmath.hpp"
+
+namespace orbiline {
+
+namespace {
+constexpr Color kWhite = RGB(255, 255, 255);
+constexpr Color kBlack = RGB(0, 0, 0);
+constexpr int kFrameBorderPx = 4;   // left + right window border
+constexpr int kCaptionBarPx = 30;   // title bar + top and bottom border
+}  // namespace
+
+void Form1::SYOKI() {
+    // 1.
+    gs.ENDLESS = false;
+    gs.ENERGY = 0;
+
+    // 2. Outer width 4500 twips (300 pixels): the client area follows.
+    win.BackColor = kBlack;
+    win.OuterWidthTwips = 4500;
+    win.ClientWidth = win.OuterWidthTwips / 15 - 2 * kFrameBorderPx;
+    win.OuterHeightTwips = (win.ClientHeight + kCaptionBarPx + kFrameBorderPx) * 15;
+    win.Own.Resize(win.ClientWidth, win.ClientHeight, win.BackColor);
+
+    // 3.
+    Picture2.Width = FIELD_OUTER_W;
+    Picture2.Height = FIELD_OUTER_H;
+    Picture2.Top = 0;
+    Picture2.Left = 0;
+
+    // 4.
+    HAIKEISET();
+
+    // 5.
+    gs.OWNFLAG = true;
+    gs.LIFE = 10;
+    gs.OWNY = RoundEven(FieldHeight() - 32);
+    gs.OWNX = RoundEven(FieldWidth() / 2 - 16);
+
+    // 6. The sprite sheet; a sheet too small for the layout is as unusable as a missing one.
+    auto sheet = LoadPictureOrExit("wind.gif");
+    if (sheet->Width() < SHEET_MIN_W || sheet->Height() < SHEET_MIN_H) {
+        std::string message = "The picture \"wind.gif\" in the folder \"" + display.AppPath() +
+                              "\" is " + std::to_string(sheet->Width()) + " x " +
+                              std::to_string(sheet->Height()) + " pixels; the sprite sheet must be at least " +
+                              std::to_string(SHEET_MIN_W) + " x " + std::to_string(SHEET_MIN_H) + ".";
+        std::fprintf(stderr, "orbiline: %s\n", message.c_str());
+        display.MsgBox(message);
+        display.End(1);
+    }
+    Picture1.SetPicture(sheet);
+
+    // 7.-9.
+    const int frameLeft = FIELD_OUTER_W + 5;
+    Frame1.Left = frameLeft;
+    Frame1.Width = Frame1.Width + 10;
+    Frame1.SetCaption("Score");
+    Frame2.Left = frameLeft;
+    Frame2.Width = Frame2.Width + 10;
+    Frame2.SetCaption("連鎖");
+    Frame3.Left = frameLeft;
+    Frame3.Width = Frame3.Width + 10;
+    Frame3.SetCaption("Hi score");
+
+    // 10.
+    Label1.Left = 250;
+    Label1.BackColor = kBlack;
+    Label1.ForeColor = kWhite;
+    Label1.SetCaption(FormatPadded(gs.SCORE, 7));
+
+    // 11.
+    Label2.Left = 250;
+    Label2.BackColor = kBlack;
+    Label2.ForeColor = kWhite;
+    Label2.SetCaption(FormatPlain(gs.RENSA) + "連鎖");
+
+    // 12.
+    for (Control* l : {&Label3, &Label4, &Label5}) {
+        l->Left = 240;
+        l->BackColor = kBlack;
+        l->ForeColor = kWhite;
+    }
+
+    // 13.
+    Label6.Top = FIELD_INNER_H + 30;
+    Label6.Left = 10;
+    {
+        std::string stars;
+        for (int i = 0; i < gs.LIFE; ++i) stars += "★";
+        Label6.SetCaption(stars);
+    }
+
+    // 14.
+    Timer1.SetEnabled(false);
+    Timer2.SetEnabled(false);
+
+    // 15.
+    for (int i = 0; i <= 10; ++i) gs.OWNTAMA[i].FLAG = false;
+
+    // 16.
+    TitleSetup();
+
+    // 17.
+    SCORELOAD();
+}
+
+void Form1::TitleSetup() {
+    // 1. The cover takes the outer size in twips as pixels: far larger than the window.
+    Picture3.Top = 0;
+    Picture3.Left = 0;
+    Picture3.Width = win.OuterWidthTwips;
+    Picture3.Height = win.OuterHeightTwips;
+    Picture3.BackColor = kWhite;
+    Picture3.Visible = true;
+
+    // 2. Both title pictures must be readable before the title starts cycling them.
+    Picture4.Visible = true;
+    Picture4.SetPicture(LoadPictureOrExit("title.gif"));
+    LoadPictureOrExit("title2.gif");
+    Picture4.Top = 30;
+    Picture4.Left = 18;
+
+    // 3., 4.
+    struct Item { Control* label; int top; const char* caption; };
+    for (const Item& item : {Item{&Label9, 240, "ノーマルモード"}, Item{&Label10, 280, "エンドレスモード"}}) {
+        item.label->Left = 70;
+        item.label->Top = item.top;
+        item.label->SetCaption(item.caption);
+        item.label->BackColor = kWhite;
+        item.label->ForeColor = kBlack;
+        item.label->Visible = true;
+        item.label->SetAutoSize(true);
+    }
+
+    // 5.
+    Shape1.Visible = true;
+    Shape1.Left = 55;
+    Shape1.Top = 245;
+}
+
+}  // namespace orbiline

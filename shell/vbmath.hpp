@@ -1,0 +1,30 @@
+// Number conversions and caption formats shared by every procedure.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+namespace orbiline {
+
+// Real to integer: nearest, ties to the even integer (2.5 -> 2, -1.5 -> -2).
+// Every real-to-integer store in the game goes through this.
+inline int32_t RoundEven(double v) {
+    return static_cast<int32_t>(std::nearbyint(v));  // default mode: to nearest, ties even
+}
+
+// Int(r * n): the integer part of a non-negative real.
+inline int32_t IntPart(double v) { return static_cast<int32_t>(std::floor(v)); }
+
+// Plain decimal with a leading "-" when negative.
+inline std::string FormatPlain(int64_t v) { return std::to_string(v); }
+
+// Decimal padded on the left with zeros to at least `digits` digits; a minus sign
+// stays in front of the padded digits.
+inline std::string FormatPadded(int64_t v, int digits) {
+    bool neg = v < 0;
+    std::string d = std::to_string(neg ? -v : v);
+    if (static_cast<int>(d.size()) < digits) d.insert(0, static_cast<size_t>(digits) - d.size(), '0');
+    return neg ? "-" + d : d;
+}
+
+}  // namespace orbiline

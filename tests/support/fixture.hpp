@@ -1,0 +1,33 @@
+// A started game on the headless display, in a private copy of the asset folder.
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "platform/headless/headless_display.hpp"
+#include "shell/form1.hpp"
+
+namespace orbiline::testing {
+
+// A fresh temporary folder holding copies of the committed pictures; removed on destruction.
+class AssetFolder {
+public:
+    AssetFolder();
+    ~AssetFolder();
+    const std::filesystem::path& path() const { return path_; }
+    std::string str() const { return path_.string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Game with SYOKI already run (unless told not to).
+struct Game {
+    explicit Game(bool load = true, uint64_t seed = 1);
+    AssetFolder folder;
+    HeadlessDisplay display;
+    Form1 form;
+    GameState& gs() { return form.gs; }
+};
+
+}  // namespace orbiline::testing
