@@ -7,5 +7,4 @@ void Form1::OWNTAMASET() {}
 void Form1::OWNSHOT() {}
 void Form1::DUSTSHOTSET() {}
 void Form1::DUSTSHOTDRAW() {}
-void Form1::OWNBOMB() {}
 }  // namespace orbiline
