@@ -1,6 +1,48 @@
-// Placeholder until the player explosion and game over land.
+// The player's explosion and the game-over sequence that ends the program.
 #include "shell/form1.hpp"
+#include "shell/vbmath.hpp"
 
 namespace orbiline {
-void Form1::OWNBOMB() {}
+
+void Form1::OWNBOMB() {
+    if (gs.OWNBOMBFLAG) {
+        // Five frames, each on a FLIP = 0 frame, played twice.
+        if (gs.FLIP == 0) {
+            DrawSprite(BombFrame(gs.OWNBOMBCOUNT), gs.OWNX, gs.OWNY);
+            gs.OWNBOMBCOUNT += 1;
+            if (gs.OWNBOMBCOUNT == 5) {
+                gs.OWNBOMBCOUNT = 0;
+                gs.OWNBOMBLOOP += 1;
+            }
+        }
+        if (gs.OWNBOMBLOOP == 2) {
+            gs.OWNBOMBFLAG = false;
+            gs.GAMEOVERFLAG = true;
+        }
+    }
+
+    if (!gs.GAMEOVERFLAG) return;
+    gs.GAMEOVERCOUNT += 1;
+    switch (gs.GAMEOVERCOUNT) {
+        case 10:
+            ShowCaption(Label7, 10, 30, "ＧＡＭＥ");
+            break;
+        case 30:
+            ShowCaption(Label8, 70, 59, "ＯＶＥＲ");
+            break;
+        case 50:
+            ShowCaption(Label12, 10, 138, "SCORE :" + FormatPlain(gs.SCORE));
+            break;
+        case 70:
+            Timer3.SetEnabled(false);
+            display.MsgBox("ランキング処理後スコアをセーブします");
+            SCORESAVE();
+            display.MsgBox("ゲームを終了します");
+            display.Sleep(1000);
+            display.End(0);
+        default:
+            break;
+    }
+}
+
 }  // namespace orbiline

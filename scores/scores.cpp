@@ -1,11 +1,50 @@
-// Placeholder until the high-score file lands: the load's fallback table.
+// The high-score table: loaded at start-up, ranked and saved when a game ends.
+#include <cstdio>
+
+#include "scores/scorefile.hpp"
 #include "shell/form1.hpp"
+#include "shell/vbmath.hpp"
 
 namespace orbiline {
-void Form1::SCORELOAD() {
-    gs.HISCORE1 = gs.HISCORE2 = gs.HISCORE3 = 0;
-    for (Control* l : {&Label3, &Label4, &Label5}) l->SetCaption("0");
+
+namespace {
+const char* const kScoreFile = "Dat.dat";
 }
-void Form1::SCORESAVE() {}
-void Form1::SCORESYORI() {}
+
+void Form1::SCORELOAD() {
+    // The file is opened and closed within the load and the save; there is no handle to
+    // share, so the number is the one a program with no other open file gets.
+    gs.FILENO = 1;
+    std::string content, error;
+    std::optional<ScoreTable> table;
+    if (ReadWholeFile(AppFile(kScoreFile), &content, &error)) table = ParseScoreFile(content);
+    // Anything unreadable counts as a first run: all zeros, no message.
+    ScoreTable t = table.value_or(ScoreTable{0, 0, 0});
+    gs.HISCORE1 = t[0];
+    gs.HISCORE2 = t[1];
+    gs.HISCORE3 = t[2];
+    Label3.SetCaption(FormatPlain(gs.HISCORE1));
+    Label4.SetCaption(FormatPlain(gs.HISCORE2));
+    Label5.SetCaption(FormatPlain(gs.HISCORE3));
+}
+
+void Form1::SCORESYORI() {
+    ScoreTable t = RankScore({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}, gs.SCORE);
+    gs.HISCORE1 = t[0];
+    gs.HISCORE2 = t[1];
+    gs.HISCORE3 = t[2];
+}
+
+void Form1::SCORESAVE() {
+    SCORESYORI();
+    const std::string path = AppFile(kScoreFile);
+    std::string error;
+    if (ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error))
+        return;
+    // The old file, if any, is left as it was; the player is told this run's table is lost.
+    std::string message = "Cannot save the high scores to the file \"" + path + "\": " + error;
+    std::fprintf(stderr, "orbiline: %s\n", message.c_str());
+    display.MsgBox(message);
+}
+
 }  // namespace orbiline
