@@ -22,6 +22,7 @@ void HeadlessDisplay::MsgBox(const std::string& text) { msgboxes_.push_back(text
 void HeadlessDisplay::DoEvents() {
     if (onPump) onPump();
     DeliverDueTimers();
+    if (afterPump) afterPump();
 }
 
 void HeadlessDisplay::EndProcess(int exitStatus) { throw Terminated{exitStatus}; }

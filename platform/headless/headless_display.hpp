@@ -47,9 +47,14 @@ public:
     void Seed(uint64_t seed);
     // Called at the start of every DoEvents, before the timers: deliver key events here.
     std::function<void()> onPump;
+    // Called at the end of every DoEvents, after the timers.
+    std::function<void()> afterPump;
     // Reals drawn since the last call, in order.
     std::vector<double> TakeRandLog();
     std::vector<std::string> TakeMsgBoxes();
+    // The same logs without copying: the caller reads and clears them.
+    std::vector<double>& RandLog() { return randLog_; }
+    bool HasNewMsgBoxes() const { return msgboxesTaken_ < msgboxes_.size(); }
     const std::vector<std::string>& MsgBoxes() const { return msgboxes_; }
     int64_t idleLimitMs = INT64_MAX;
     struct IdleLimitReached {};

@@ -1,0 +1,636 @@
+#include "platform/headless/replay.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/headless/headless_display.hpp"
+#include "shell/form1.hpp"
+
+namespace orbiline::replay {
+
+// ---- demo files -------------------------------------------------------------------
+
+DemoError::DemoError(const std::string& f, int l, const std::string& message)
+    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) : std::string()) + ": " + message),
+      file(f),
+      line(l) {}
+
+namespace {
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Non-negative decimal integer that fits in int64.
+bool ParseCount(std::string_view s, int64_t& out) {
+    if (!AllDigits(s)) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseSeed(std::string_view s, uint64_t& out) {
+    bool neg = !s.empty() && s[0] == '-';
+    std::string_view digits = neg ? s.substr(1) : s;
+    if (!AllDigits(digits)) return false;
+    if (neg) {
+        int64_t v;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || p != s.data() + s.size()) return false;
+        out = static_cast<uint64_t>(v);
+        return true;
+    }
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return ec == std::errc() && p == digits.data() + digits.size();
+}
+
+// A decimal real: digits, point, exponent and signs only (no hex, inf or nan).
+bool ParseReal(std::string_view s, double& out) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size();
+}
+
+bool ParseKey(std::string_view s, int& key) {
+    static const struct { const char* name; int code; } kNames[] = {
+        {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
+        {"Z", VK_Z},       {"X", VK_X},   {"C", VK_C},
+    };
+    for (const auto& n : kNames)
+        if (s == n.name) {
+            key = n.code;
+            return true;
+        }
+    int64_t v;
+    if (ParseCount(s, v) && v <= 255) {
+        key = static_cast<int>(v);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Demo ParseDemo(std::string_view text, const std::string& fileName) {
+    Demo demo;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
+    int lineNo = 0;
+    int64_t lastFrame = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string_view> t = Tokens(line);
+        if (t.empty()) continue;
+        auto bad = [&](const std::string& why) { return DemoError(fileName, lineNo, why); };
+        const std::string head(t[0]);
+
+        if (head == "seed") {
+            if (t.size() != 2 || !ParseSeed(t[1], demo.seed)) throw bad("\"seed\" takes one integer");
+        } else if (head == "frames") {
+            if (t.size() != 2 || !ParseCount(t[1], demo.frames))
+                throw bad("\"frames\" takes one non-negative integer");
+        } else if (head == "rand") {
+            for (size_t i = 1; i < t.size(); ++i) {
+                double r;
+                if (!ParseReal(t[i], r)) throw bad("\"" + std::string(t[i]) + "\" is not a decimal number");
+                if (!(r >= 0 && r < 1)) throw bad("rand value " + std::string(t[i]) + " is outside [0, 1)");
+                demo.rands.push_back(r == 0 ? 0.0 : r);  // no negative zero
+            }
+        } else if (AllDigits(t[0])) {
+            int64_t frame;
+            if (!ParseCount(t[0], frame)) throw bad("frame number " + head + " is too large");
+            if (frame < lastFrame)
+                throw bad("frame " + head + " comes after frame " + std::to_string(lastFrame) +
+                          ": frames must not decrease");
+            lastFrame = frame;
+            if (t.size() < 2) throw bad("frame " + head + " needs \"down KEY\", \"up KEY\" or \"close\"");
+            const std::string what(t[1]);
+            DemoEvent ev{frame, DemoEvent::Close, 0, lineNo};
+            if (what == "close") {
+                if (t.size() != 2) throw bad("\"close\" takes nothing after it");
+            } else if (what == "down" || what == "up") {
+                ev.kind = what == "down" ? DemoEvent::Down : DemoEvent::Up;
+                if (t.size() != 3) throw bad("\"" + what + "\" takes one key");
+                if (!ParseKey(t[2], ev.key))
+                    throw bad("unknown key \"" + std::string(t[2]) +
+                              "\" (Left Up Right Down Z X C, or a code 0..255)");
+            } else {
+                throw bad("unknown event \"" + what + "\" (down, up or close)");
+            }
+            demo.events.push_back(ev);
+        } else {
+            throw bad("unknown directive \"" + head + "\"");
+        }
+    }
+    return demo;
+}
+
+Demo LoadDemo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DemoError(path, 0, "cannot open the demo file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw DemoError(path, 0, "cannot read the demo file");
+    return ParseDemo(text.str(), path);
+}
+
+// ---- the trace ------------------------------------------------------------------------
+
+namespace {
+
+class TraceWriter {
+public:
+    explicit TraceWriter(const TraceSink& sink) : sink_(sink) { buf_.reserve(kFlushAt + 65536); }
+    ~TraceWriter() = default;
+
+    void Flush() {
+        if (!buf_.empty()) sink_(buf_);
+        buf_.clear();
+    }
+
+    void Record(const char* type, int64_t n, const char* extraKey, const char* extraValue,
+                HeadlessDisplay& display, const Form1& form, std::vector<DrawCall>& draws) {
+        Raw("{\"t\":\"");
+        Raw(type);
+        Raw("\"");
+        if (n >= 0) {
+            Raw(",\"n\":");
+            Int(n);
+        }
+        if (extraKey) {
+            Raw(",\"");
+            Raw(extraKey);
+            Raw("\":\"");
+            Raw(extraValue);
+            Raw("\"");
+        }
+        Raw(",\"rand\":[");
+        std::vector<double>& rands = display.RandLog();
+        for (size_t i = 0; i < rands.size(); ++i) {
+            if (i) buf_ += ',';
+            Real(rands[i]);
+        }
+        rands.clear();
+        Raw("],\"draws\":[");
+        for (size_t i = 0; i < draws.size(); ++i) {
+            if (i) buf_ += ',';
+            Draw(draws[i]);
+        }
+        draws.clear();
+        Raw("],\"msgbox\":[");
+        if (display.HasNewMsgBoxes()) {
+            bool first = true;
+            for (const std::string& m : display.TakeMsgBoxes()) {
+                if (!first) buf_ += ',';
+                first = false;
+                String(m);
+            }
+        }
+        Raw("],\"controls\":{");
+        Controls(form);
+        Raw("},\"state\":{");
+        State(form.gs);
+        Raw("}}\n");
+        if (buf_.size() >= kFlushAt) Flush();
+    }
+
+private:
+    static constexpr size_t kFlushAt = 1 << 20;
+
+    void Raw(const char* s) { buf_ += s; }
+    void Int(int64_t v) {
+        char tmp[24];
+        auto r = std::to_chars(tmp, tmp + sizeof tmp, v);
+        buf_.append(tmp, r.ptr);
+    }
+    void Real(double v) {
+        char tmp[40];
+        auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 17);
+        buf_.append(tmp, r.ptr);
+    }
+    void Bool(bool v) { buf_ += v ? "true" : "false"; }
+    void String(const std::string& s) {
+        buf_ += '"';
+        for (unsigned char c : s) {
+            if (c == '"' || c == '\\') {
+                buf_ += '\\';
+                buf_ += static_cast<char>(c);
+            } else if (c < 0x20) {
+                char tmp[8];
+                std::snprintf(tmp, sizeof tmp, "\\u%04x", c);
+                buf_ += tmp;
+            } else {
+                buf_ += static_cast<char>(c);
+            }
+        }
+        buf_ += '"';
+    }
+    void Key(const char* name) {
+        buf_ += '"';
+        buf_ += name;
+        buf_ += "\":";
+    }
+
+    void Draw(const DrawCall& d) {
+        switch (d.kind) {
+            case DrawCall::Cls: Raw("[\"CLS\"]"); return;
+            case DrawCall::Pset: Raw("[\"PSET\","); break;
+            case DrawCall::Sprite:
+            case DrawCall::Gauge:
+                Raw("[\"");
+                Raw(SpriteOf(d.sprite).Name);
+                Raw("\",");
+                break;
+        }
+        Int(d.x);
+        buf_ += ',';
+        Int(d.y);
+        if (d.kind == DrawCall::Gauge) {
+            buf_ += ',';
+            Int(d.w);
+        }
+        buf_ += ']';
+    }
+
+    void Controls(const Form1& f) {
+        const Control* list[] = {&f.Picture3, &f.Shape1, &f.Label1,  &f.Label2,  &f.Label3,
+                                 &f.Label4,   &f.Label5, &f.Label6,  &f.Label7,  &f.Label8,
+                                 &f.Label11,  &f.Label12, &f.Label13, &f.Text1,  &f.Text2};
+        bool first = true;
+        for (const Control* c : list) {
+            if (!first) buf_ += ',';
+            first = false;
+            Key(c->Name.c_str());
+            buf_ += '[';
+            Bool(c->Visible);
+            buf_ += ',';
+            Int(c->LeftPx());
+            buf_ += ',';
+            Int(c->TopPx());
+            buf_ += ',';
+            String(c == &f.Picture3 || c == &f.Shape1 ? std::string() : c->Caption());
+            buf_ += ']';
+        }
+    }
+
+    void Shots(const char* name, const SHOTDATA* shots, int count) {
+        Key(name);
+        buf_ += '[';
+        bool first = true;
+        for (int i = 0; i < count; ++i) {
+            const SHOTDATA& s = shots[i];
+            if (!s.FLAG) continue;
+            if (!first) buf_ += ',';
+            first = false;
+            Ints({i, s.X, s.Y, s.VX, s.VY});
+        }
+        Raw("],");
+    }
+
+    void Ints(std::initializer_list<int64_t> values) {
+        buf_ += '[';
+        bool first = true;
+        for (int64_t v : values) {
+            if (!first) buf_ += ',';
+            first = false;
+            Int(v);
+        }
+        buf_ += ']';
+    }
+
+    void IntField(const char* name, int64_t v) {
+        Key(name);
+        Int(v);
+        buf_ += ',';
+    }
+    void BoolField(const char* name, bool v) {
+        Key(name);
+        Bool(v);
+        buf_ += ',';
+    }
+
+    void State(const GameState& s) {
+        BoolField("UPKEY", s.UPKEY);
+        BoolField("DOWNKEY", s.DOWNKEY);
+        BoolField("LEFTKEY", s.LEFTKEY);
+        BoolField("RIGHTKEY", s.RIGHTKEY);
+        BoolField("ZKEY", s.ZKEY);
+        BoolField("XREADY", s.XREADY);
+        BoolField("XKEY", s.XKEY);
+        BoolField("SHIELD", s.SHIELD);
+        IntField("OWNX", s.OWNX);
+        IntField("OWNY", s.OWNY);
+        BoolField("OWNFLAG", s.OWNFLAG);
+        BoolField("OWNBOMBFLAG", s.OWNBOMBFLAG);
+        IntField("OWNBOMBCOUNT", s.OWNBOMBCOUNT);
+        IntField("GAMEOVERCOUNT", s.GAMEOVERCOUNT);
+        BoolField("GAMEOVERFLAG", s.GAMEOVERFLAG);
+        BoolField("MUTEKI", s.MUTEKI);
+        IntField("MUTEKICOUNT", s.MUTEKICOUNT);
+        IntField("LIFE", s.LIFE);
+
+        Key("OWNTAMA");
+        buf_ += '[';
+        bool first = true;
+        for (int i = 0; i < OWNTAMA_SLOTS; ++i) {
+            const OWNTAMADATA& t = s.OWNTAMA[i];
+            if (!t.FLAG) continue;
+            if (!first) buf_ += ',';
+            first = false;
+            Ints({i, t.X, t.Y, t.VX, t.VY});
+        }
+        Raw("],");
+        BoolField("TAMAHIT", s.TAMAHIT);
+
+        Key("DUST");
+        Raw("[");
+        Int(s.DUST.X);
+        buf_ += ',';
+        Int(s.DUST.Y);
+        buf_ += ',';
+        Int(s.DUST.VX);
+        buf_ += ',';
+        Int(s.DUST.VY);
+        buf_ += ',';
+        Int(s.DUST.ANIME);
+        buf_ += ',';
+        Bool(s.DUST.FLAG);
+        buf_ += ',';
+        Bool(s.DUST.HIT);
+        Raw("],");
+
+        Key("GLENTRA");
+        buf_ += '[';
+        first = true;
+        for (int h = 0; h <= 120; h += 12) {
+            const GLENTRADATA& head = s.GLENTRA[h];
+            if (!head.FLAG) continue;
+            if (!first) buf_ += ',';
+            first = false;
+            Ints({h, head.COUNT, head.R, s.GLENTRA[h + 1].X, s.GLENTRA[h + 1].Y});
+        }
+        Raw("],");
+        IntField("RENSA", s.RENSA);
+
+        Key("ENE");
+        buf_ += '[';
+        first = true;
+        for (int i = 0; i < ENE_SLOTS; ++i) {
+            const ENEDATA& e = s.ENE[i];
+            if (!e.FLAG && !e.BOMB) continue;
+            if (!first) buf_ += ',';
+            first = false;
+            buf_ += '[';
+            Int(i);
+            for (int64_t v : {int64_t{e.X}, int64_t{e.Y}, int64_t{e.KIND}, int64_t{e.HP}, int64_t{e.COUNT}}) {
+                buf_ += ',';
+                Int(v);
+            }
+            buf_ += ',';
+            Bool(e.FLAG);
+            buf_ += ',';
+            Bool(e.BOMB);
+            buf_ += ',';
+            Int(e.BOMBCOUNT);
+            buf_ += ',';
+            Int(e.KILLTYPE);
+            buf_ += ']';
+        }
+        Raw("],");
+
+        const BOSSDATA& b = s.BOSS;
+        Key("BOSS");
+        buf_ += '[';
+        for (int64_t v : {int64_t{b.X}, int64_t{b.Y}, int64_t{b.VX}, int64_t{b.VY}, int64_t{b.HP}}) {
+            Int(v);
+            buf_ += ',';
+        }
+        Bool(b.DAMAGE);
+        buf_ += ',';
+        Bool(b.BOMB);
+        buf_ += ',';
+        Bool(b.FLAG);
+        for (int64_t v : {int64_t{b.BOMBCOUNT1}, int64_t{b.BOMBCOUNT2}, int64_t{b.BOMBCOUNT3},
+                          int64_t{b.PATTERN}, int64_t{b.COUNT}}) {
+            buf_ += ',';
+            Int(v);
+        }
+        buf_ += ',';
+        Bool(b.CLEARFLAG);
+        Raw("],");
+
+        IntField("BOSSMODE", s.BOSSMODE);
+        Shots("ENESHOT", s.ENESHOT, ENESHOT_SLOTS);
+        Shots("BOSSTAMA", s.BOSSTAMA, BOSSTAMA_SLOTS);
+
+        Key("HAIKEI");
+        buf_ += '[';
+        for (int i = 0; i < HAIKEI_SLOTS; ++i) {
+            if (i) buf_ += ',';
+            Ints({s.HAIKEI[i].X, s.HAIKEI[i].Y, s.HAIKEI[i].SPEED});
+        }
+        Raw("],");
+
+        IntField("ENERGY", s.ENERGY);
+        IntField("HISCORE1", s.HISCORE1);
+        IntField("HISCORE2", s.HISCORE2);
+        IntField("HISCORE3", s.HISCORE3);
+        IntField("SCORE", s.SCORE);
+        BoolField("ENDLESS", s.ENDLESS);
+        IntField("OWNBOMBLOOP", s.OWNBOMBLOOP);
+        IntField("TAMAWAIT", s.TAMAWAIT);
+        IntField("SPAWNCOUNT", s.SPAWNCOUNT);
+        IntField("STAGECOUNT", s.STAGECOUNT);
+        IntField("FLIP", s.FLIP);
+        IntField("FLASHFLIP", s.FLASHFLIP);
+        IntField("CYCLE3", s.CYCLE3);
+        IntField("CYCLE4", s.CYCLE4);
+        IntField("BOSSWAIT0", s.BOSSWAIT0);
+        IntField("BOSSWAIT1", s.BOSSWAIT1);
+        IntField("BOSSWAIT2", s.BOSSWAIT2);
+        IntField("DAMAGECOUNT", s.DAMAGECOUNT);
+        Key("TITLESTEP");
+        Int(s.TITLESTEP);
+    }
+
+    const TraceSink& sink_;
+    std::string buf_;
+};
+
+// ---- pictures -----------------------------------------------------------------------
+
+void SavePng(const Surface& image, const std::string& path) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<Color*>(image.Pixels().data()), image.Width(), image.Height(), 32,
+        image.Width() * static_cast<int>(sizeof(Color)), SDL_PIXELFORMAT_RGB888);
+    if (!s) throw ReplayFailure("cannot prepare the picture " + path + ": " + SDL_GetError());
+    int rc = IMG_SavePNG(s, path.c_str());
+    SDL_FreeSurface(s);
+    if (rc != 0) throw ReplayFailure("cannot write the picture " + path + ": " + IMG_GetError());
+}
+
+// ---- the run --------------------------------------------------------------------------
+
+// Unwinds the game out of its loops once the replay is over.
+struct Stop {
+    EndReason why;
+};
+
+class Runner : public FrameObserver {
+public:
+    Runner(const Demo& demo, const Options& options, const TraceSink& sink)
+        : demo_(demo), options_(options), display_(options.folder, demo.seed), form_(display_), trace_(sink) {
+        for (double r : demo.rands) display_.QueueRand(r);
+        draws_.reserve(4096);
+        form_.drawLog = &draws_;
+        form_.observer = this;
+        if (!options.pngDir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options.pngDir, ec);
+            if (ec) throw ReplayFailure("cannot create the folder " + options.pngDir + ": " + ec.message());
+        }
+    }
+
+    Result Go() {
+        try {
+            form_.Form_Load();
+        } catch (const Terminated&) {
+            std::string why = display_.MsgBoxes().empty() ? std::string("the game ended itself")
+                                                          : display_.MsgBoxes().back();
+            throw ReplayFailure("start-up failed: " + why);
+        }
+        trace_.Record("start", -1, nullptr, nullptr, display_, form_, draws_);
+
+        // The title: frame-0 events at virtual time 0, in file order.
+        for (; next_ < demo_.events.size() && demo_.events[next_].frame == 0; ++next_) {
+            if (!Deliver(demo_.events[next_])) return End(EndReason::Close, 0);
+        }
+        Picture(0);
+        if (!form_.Timer1.Enabled() || demo_.frames == 0) return End(EndReason::Frames, 0);
+
+        display_.onPump = [this] { OnPump(); };
+        display_.afterPump = [this] { AfterPump(); };
+        try {
+            display_.Run();  // idle ticks; Timer1's first tick runs the stage loop
+        } catch (const Stop& stop) {
+            return End(stop.why, frame_);
+        } catch (const Terminated&) {
+            int64_t n = inPump_ ? frame_ : frame_ + 1;
+            Picture(n);
+            return End(EndReason::Terminate, n);
+        } catch (const HeadlessDisplay::IdleLimitReached&) {
+            throw ReplayFailure("the game stopped with no timer left to run after frame " +
+                                std::to_string(frame_));
+        }
+        throw ReplayFailure("the game stopped unexpectedly");
+    }
+
+    void OnFrame(bool bossPhase) override {
+        ++frame_;
+        trace_.Record("frame", frame_, "phase", bossPhase ? "boss" : "stage", display_, form_, draws_);
+    }
+
+    void OnHandover() override { trace_.Record("handover", frame_, nullptr, nullptr, display_, form_, draws_); }
+
+private:
+    // False when the event closes the window.
+    bool Deliver(const DemoEvent& ev) {
+        switch (ev.kind) {
+            case DemoEvent::Down: form_.Form_KeyDown(ev.key); return true;
+            case DemoEvent::Up: form_.Form_KeyUp(ev.key); return true;
+            case DemoEvent::Close: return false;
+        }
+        return true;
+    }
+
+    void OnPump() {
+        inPump_ = true;
+        const auto& events = demo_.events;
+        while (next_ < events.size() && events[next_].frame <= frame_) {
+            const DemoEvent& ev = events[next_++];
+            if (ev.frame < frame_) continue;  // cannot happen: every frame pumps once
+            if (!Deliver(ev)) throw Stop{EndReason::Close};  // the window is gone: no timers, no picture
+        }
+    }
+
+    void AfterPump() {
+        Picture(frame_);
+        inPump_ = false;
+        if (frame_ >= demo_.frames) throw Stop{EndReason::Frames};
+    }
+
+    void Picture(int64_t n) {
+        if (options_.pngDir.empty() || n % options_.pngEvery != 0) return;
+        display_.Compose(image_);
+        char name[32];
+        std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(n));
+        SavePng(image_, options_.pngDir + name);
+    }
+
+    Result End(EndReason why, int64_t n) {
+        static const char* const kWhy[] = {"terminate", "close", "frames"};
+        trace_.Record("end", n, "why", kWhy[static_cast<int>(why)], display_, form_, draws_);
+        trace_.Flush();
+        return Result{why, n};
+    }
+
+    const Demo& demo_;
+    const Options& options_;
+    HeadlessDisplay display_;
+    Form1 form_;
+    TraceWriter trace_;
+    std::vector<DrawCall> draws_;
+    Surface image_;
+    size_t next_ = 0;     // next demo event
+    int64_t frame_ = 0;   // last frame whose record was written
+    bool inPump_ = false;
+};
+
+}  // namespace
+
+Result Run(const Demo& demo, const Options& options, const TraceSink& sink) {
+    if (options.pngEvery < 1) throw ReplayFailure("--png-every must be at least 1");
+    Runner runner(demo, options, sink);
+    return runner.Go();
+}
+
+std::string RunToString(const Demo& demo, const Options& options, Result* result) {
+    std::string out;
+    Result r = Run(demo, options, [&out](std::string_view piece) { out.append(piece); });
+    if (result) *result = r;
+    return out;
+}
+
+}  // namespace orbiline::replay

@@ -1,0 +1,66 @@
+// Replaying a demo (scripted keys and random numbers) on the headless display and
+// writing what every frame did as JSON Lines. Used by orbiline-replay and the tests.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orbiline::replay {
+
+struct DemoEvent {
+    enum Kind : uint8_t { Down, Up, Close };
+    int64_t frame;  // 0: on the title
+    Kind kind;
+    int key;        // virtual-key code (Down, Up)
+    int line;       // in the demo file
+};
+
+struct Demo {
+    uint64_t seed = 0;
+    std::vector<double> rands;     // the scripted queue, in file order
+    int64_t frames = 100000;       // frame limit
+    std::vector<DemoEvent> events; // in file order, frames never decreasing
+};
+
+// A demo that cannot be replayed; names the file and the line (0: the file as a whole).
+struct DemoError : std::runtime_error {
+    DemoError(const std::string& file, int line, const std::string& message);
+    std::string file;
+    int line;
+};
+
+Demo ParseDemo(std::string_view text, const std::string& fileName);
+// Reads and parses a demo file; an unreadable file is a DemoError too.
+Demo LoadDemo(const std::string& path);
+
+// The game could not be run (a picture missing at start-up, a PNG not written...).
+struct ReplayFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Options {
+    std::string folder;     // the program's own folder: pictures, Dat.dat
+    std::string pngDir;     // empty: no pictures
+    int64_t pngEvery = 1;
+};
+
+enum class EndReason { Terminate, Close, Frames };
+
+struct Result {
+    EndReason why;
+    int64_t frame;  // n of the end record
+};
+
+// Receives the trace in pieces; the pieces joined are the whole trace.
+using TraceSink = std::function<void(std::string_view)>;
+
+// Runs the demo to its end. Throws ReplayFailure when the game cannot run.
+Result Run(const Demo& demo, const Options& options, const TraceSink& sink);
+
+// Convenience for tests: the whole trace as one string.
+std::string RunToString(const Demo& demo, const Options& options, Result* result = nullptr);
+
+}  // namespace orbiline::replay
