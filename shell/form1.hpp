@@ -20,6 +20,13 @@ struct DrawCall {
     int x, y, w;  // w: Gauge fills only (-1 for the gauge frame)
 };
 
+// One HITHIT call: the projectile point and type it was given.
+struct HitCall {
+    double AX;
+    int32_t AY;
+    int32_t shottype;
+};
+
 // Told about frame boundaries; the replay tool uses it to write its trace.
 class FrameObserver {
 public:
@@ -77,6 +84,8 @@ public:
     // Set by the replay tool; null in the game.
     std::vector<DrawCall>* drawLog = nullptr;
     FrameObserver* observer = nullptr;
+    // Set by tests to see every HITHIT call; null in the game.
+    std::vector<HitCall>* hitLog = nullptr;
 
     // ---- window events ---------------------------------------------------------
     void Form_Load();  // runs SYOKI
@@ -92,6 +101,8 @@ public:
     void StartPlay();    // Z on the title
     void Timer1_Timer(); // stage loop
     void Timer2_Timer(); // boss loop
+    void StageFrame();   // one stage frame's procedures, in order
+    void BossFrame();    // one boss frame's procedures, in order
     void Timer3_Timer(); // keyboard focus
     void Timer4_Timer(); // title animation
     void HandOver();
