@@ -10,22 +10,43 @@ void Form1::Timer1_Timer() {
             HandOver();
             return;
         }
-        SYOKYO();
-        HAIKEIDRAW();
-        OWNSHOT();
-        DUSTSHOTDRAW();
-        OWNMOVE();
-        COUNTCOUNT();
-        ENESET();
-        ENEDRAW();
-        ENESHOTDRAW();
-        BOMBOM();
-        OWNBOMB();
-        GLENTRADRAW();
+        StageFrame();
         if (observer) observer->OnFrame(false);
         display.DoEvents();
         display.Sleep(30);
     }
+}
+
+void Form1::StageFrame() {
+    SYOKYO();
+    HAIKEIDRAW();
+    OWNSHOT();
+    DUSTSHOTDRAW();
+    OWNMOVE();
+    COUNTCOUNT();
+    ENESET();
+    ENEDRAW();
+    ENESHOTDRAW();
+    BOMBOM();
+    OWNBOMB();
+    GLENTRADRAW();
+}
+
+// The stars come after the boss here, so they show in front of it.
+void Form1::BossFrame() {
+    SYOKYO();
+    OWNSHOT();
+    DUSTSHOTDRAW();
+    OWNMOVE();
+    COUNTCOUNT();
+    BOSSSET();
+    BOSSDRAW();
+    BOSSBOMB();
+    CLEAR();
+    HAIKEIDRAW();
+    BOMBOM();
+    OWNBOMB();
+    GLENTRADRAW();
 }
 
 void Form1::HandOver() {
@@ -46,19 +67,7 @@ void Form1::HandOver() {
 
 void Form1::Timer2_Timer() {
     for (;;) {
-        SYOKYO();
-        OWNSHOT();
-        DUSTSHOTDRAW();
-        OWNMOVE();
-        COUNTCOUNT();
-        BOSSSET();
-        BOSSDRAW();
-        BOSSBOMB();
-        CLEAR();
-        HAIKEIDRAW();
-        BOMBOM();
-        OWNBOMB();
-        GLENTRADRAW();
+        BossFrame();
         if (observer) observer->OnFrame(true);
         display.DoEvents();
         display.Sleep(30);
