@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Measures the real game under Xvfb: time from launch to the window being mapped,
+# CPU (utime + stime, % of one core) over a fixed window on the title and in play with
+# Z held, and peak memory (VmHWM). Usage: bench/measure.sh [BUILD_DIR] [SECONDS]
+set -euo pipefail
+build=${1:-build}
+secs=${2:-10}
+here=$(cd "$(dirname "$0")/.." && pwd)
+bin="$here/$build/orbiline"
+[ -x "$bin" ] || { echo "no game binary at $bin (build it first)" >&2; exit 1; }
+
+work=$(mktemp -d)
+cp "$bin" "$here/assets/wind.gif" "$here/assets/title.gif" "$here/assets/title2.gif" "$work/"
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+export DISPLAY=$display
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+
+ticks=$(getconf CLK_TCK)
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+
+start=$(date +%s%N)
+"$work/orbiline" &
+game=$!
+win=""
+while [ -z "$win" ]; do
+  win=$(xdotool search --onlyvisible --name '^Orbiline$' 2>/dev/null | head -n1 || true)
+  [ -n "$win" ] || sleep 0.002
+done
+mapped=$(date +%s%N)
+echo "window mapped after: $(( (mapped - start) / 1000000 )) ms"
+
+sleep 1
+c0=$(cpu_ticks "$game"); sleep "$secs"; c1=$(cpu_ticks "$game")
+awk -v d=$((c1 - c0)) -v t="$ticks" -v s="$secs" 'BEGIN { printf "title CPU: %.2f %% of one core\n", 100 * d / t / s }'
+
+xdotool windowfocus "$win" 2>/dev/null || true
+xdotool key --window "$win" z
+sleep 1
+xdotool keydown --window "$win" z
+c0=$(cpu_ticks "$game"); sleep "$secs"; c1=$(cpu_ticks "$game")
+xdotool keyup --window "$win" z
+awk -v d=$((c1 - c0)) -v t="$ticks" -v s="$secs" 'BEGIN { printf "play CPU: %.2f %% of one core\n", 100 * d / t / s }'
+
+echo "peak memory: $(awk '/VmHWM/ {print $2, $3}' "/proc/$game/status")"
