@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/headless/headless_display.hpp"
+#include "scores/scorefile.hpp"
+#include "support/fixture.hpp"
+
+namespace orbiline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Game;
+
+const char* const kSaveBox = "ランキング処理後スコアをセーブします";
+const char* const kEndBox = "ゲームを終了します";
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The part of a frame that matters here: the counters, then the explosion and game over.
+void Frame(Game& g) {
+    g.form.CountCounters();
+    g.form.OWNBOMB();
+}
+
+std::vector<DrawCall> BombDraws(const std::vector<DrawCall>& log) {
+    std::vector<DrawCall> out;
+    for (const DrawCall& d : log)
+        if (d.kind == DrawCall::Sprite && d.sprite >= Spr::BOMBSPR0 && d.sprite <= Spr::BOMBSPR4) out.push_back(d);
+    return out;
+}
+
+void Kill(Game& g, int x, int y) {
+    g.gs().OWNX = x;
+    g.gs().OWNY = y;
+    g.gs().OWNFLAG = false;
+    g.gs().OWNBOMBFLAG = true;
+    g.gs().OWNBOMBCOUNT = 0;
+}
+
+TEST(PlayerExplosion, TwoCyclesOnFlipZeroFramesThenGameOverCountsFromOne) {
+    Game g;
+    std::vector<DrawCall> log;
+    g.form.drawLog = &log;
+    Kill(g, 50, 200);
+    // Died on a FLIP = 1 frame: nothing of the explosion is drawn until the next frame.
+    g.gs().FLIP = 1;
+    g.form.OWNBOMB();
+    EXPECT_TRUE(BombDraws(log).empty());
+
+    std::vector<int> drawnFrames;  // FLIP of each frame that drew
+    std::vector<Spr> sprites;
+    int frame = 0;
+    while (!g.gs().GAMEOVERFLAG && frame < 100) {
+        log.clear();
+        Frame(g);
+        ++frame;
+        auto draws = BombDraws(log);
+        ASSERT_LE(draws.size(), 1u);
+        if (draws.empty()) continue;
+        EXPECT_EQ(g.gs().FLIP, 0) << "frame " << frame;
+        EXPECT_EQ(draws[0].x, 50);
+        EXPECT_EQ(draws[0].y, 200);
+        sprites.push_back(draws[0].sprite);
+    }
+    const std::vector<Spr> expected = {Spr::BOMBSPR0, Spr::BOMBSPR1, Spr::BOMBSPR2, Spr::BOMBSPR3, Spr::BOMBSPR4,
+                                       Spr::BOMBSPR0, Spr::BOMBSPR1, Spr::BOMBSPR2, Spr::BOMBSPR3, Spr::BOMBSPR4};
+    EXPECT_EQ(sprites, expected);
+    EXPECT_EQ(frame, 19);  // ten FLIP = 0 frames, the first right after the death frame
+    // The call that set the flag already counted once.
+    EXPECT_FALSE(g.gs().OWNBOMBFLAG);
+    EXPECT_EQ(g.gs().GAMEOVERCOUNT, 1);
+    EXPECT_EQ(g.gs().OWNBOMBLOOP, 2);
+    EXPECT_EQ(g.gs().OWNBOMBCOUNT, 0);
+    // The explosion is not drawn again.
+    log.clear();
+    Frame(g);
+    Frame(g);
+    EXPECT_TRUE(BombDraws(log).empty());
+}
+
+struct CaptionExpect {
+    Control* label;
+    int at;  // GAMEOVERCOUNT at which it appears
+    int left, top;
+    std::string caption;
+};
+
+void CheckCaptions(Game& g, int32_t score, const std::string& scoreCaption) {
+    g.gs().SCORE = score;
+    g.gs().GAMEOVERFLAG = true;
+    const CaptionExpect expects[] = {
+        {&g.form.Label7, 10, 10, 30, "ＧＡＭＥ"},
+        {&g.form.Label8, 30, 70, 59, "ＯＶＥＲ"},
+        {&g.form.Label12, 50, 10, 138, scoreCaption},
+    };
+    for (int count = 1; count <= 69; ++count) {
+        g.form.OWNBOMB();
+        ASSERT_EQ(g.gs().GAMEOVERCOUNT, count);
+        for (const CaptionExpect& e : expects) {
+            SCOPED_TRACE(e.label->Name + " at count " + std::to_string(count));
+            EXPECT_EQ(e.label->Visible, count >= e.at);
+            if (count < e.at) continue;
+            EXPECT_EQ(e.label->Left, e.left);
+            EXPECT_EQ(e.label->Top, e.top);
+            EXPECT_EQ(e.label->Caption(), e.caption);
+            EXPECT_TRUE(e.label->AutoSize());
+        }
+    }
+    EXPECT_FALSE(g.form.Label13.Visible);
+    EXPECT_TRUE(g.display.MsgBoxes().empty());
+    EXPECT_TRUE(g.form.Timer3.Enabled());
+}
+
+TEST(GameOver, CaptionsAppearAtTheirCounts) {
+    {
+        Game g;
+        CheckCaptions(g, 0, "SCORE :0");
+    }
+    {
+        Game g;
+        CheckCaptions(g, 1234, "SCORE :1234");
+    }
+}
+
+TEST(GameOver, EndAtSeventyRanksSavesAndTerminates) {
+    Game g;  // no Dat.dat: a first run
+    g.gs().SCORE = 1234;
+    g.gs().GAMEOVERFLAG = true;
+    g.gs().GAMEOVERCOUNT = 69;
+    int64_t before = g.display.NowMs();
+    try {
+        g.form.OWNBOMB();
+        FAIL() << "the game did not end";
+    } catch (const Terminated& t) {
+        EXPECT_EQ(t.status, 0);
+    }
+    EXPECT_EQ(g.display.MsgBoxes(), (std::vector<std::string>{kSaveBox, kEndBox}));
+    EXPECT_FALSE(g.form.Timer3.Enabled());
+    EXPECT_EQ(g.display.NowMs() - before, 1000);
+    EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), "1234,0,0\r\n");
+    EXPECT_EQ(g.gs().HISCORE1, 1234);
+    // The labels keep what was loaded.
+    EXPECT_EQ(g.form.Label3.Caption(), "0");
+}
+
+TEST(GameOver, FailedSaveIsReportedBetweenTheBoxesAndTheGameStillEnds) {
+    Game g(false);
+    fs::path dat = g.folder.path() / "Dat.dat";
+    { std::ofstream(dat, std::ios::binary) << "30,20,0\r\n"; }
+    g.form.Form_Load();
+    // A directory where the save's temporary file goes (root ignores permission bits).
+    fs::create_directory(SaveTempPath(dat.string()));
+    g.gs().SCORE = 999;
+    g.gs().GAMEOVERFLAG = true;
+    g.gs().GAMEOVERCOUNT = 69;
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(g.form.OWNBOMB(), Terminated);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    const auto& boxes = g.display.MsgBoxes();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0], kSaveBox);
+    EXPECT_NE(boxes[1].find(dat.string()), std::string::npos) << boxes[1];
+    EXPECT_EQ(boxes[2], kEndBox);
+    EXPECT_NE(err.find(dat.string()), std::string::npos);
+    EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
+}
+
+// Counts the frames the stage loop completes.
+struct FrameCounter : FrameObserver {
+    int frames = 0;
+    void OnFrame(bool) override { ++frames; }
+    void OnHandover() override {}
+};
+
+TEST(GameOver, StageLoopRunsTheWholeSequenceAfterADeath) {
+    Game g;
+    FrameCounter counter;
+    g.form.observer = &counter;
+    g.gs().SCORE = 1234;
+    Kill(g, 80, 288);
+    g.form.Timer1.SetEnabled(true);
+    EXPECT_THROW(g.form.Timer1_Timer(), Terminated);
+    // Explosion drawn in frames 2, 4, ..., 20; GAMEOVERCOUNT 1 in frame 20 and 70 in
+    // frame 89, which ends inside its own procedures.
+    EXPECT_EQ(counter.frames, 88);
+    EXPECT_EQ(g.gs().GAMEOVERCOUNT, 70);
+    EXPECT_EQ(g.display.MsgBoxes(), (std::vector<std::string>{kSaveBox, kEndBox}));
+    EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), FormatScoreFile({g.gs().SCORE, 0, 0}));
+    EXPECT_EQ(g.form.Label12.Caption(), "SCORE :" + std::to_string(g.gs().SCORE));
+}
+
+}  // namespace
+}  // namespace orbiline
