@@ -1,19 +1,151 @@
-// Placeholder compositor: background, the window's own surface, the playfield and the cover.
+// The software compositor: the window's client area as one RGB image, built from the
+// controls' plain data. Later controls lie over earlier ones, children over parents,
+// and every child is clipped to its container's inner area.
+#include <algorithm>
+
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
 
-void Compose(const Window& window, TextRenderer&, Surface& out) {
-    out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
-    if (!window.Own.Empty()) BitBlt(out, 0, 0, window.Own.Width(), window.Own.Height(), window.Own, 0, 0, Rop::SRCCOPY);
-    for (const Control* c : window.Controls) {
-        if (!c->Visible) continue;
-        if (c->Kind == ControlKind::PictureBox) {
-            int b = c->BorderWidth();
-            if (c->Canvas.Empty()) out.FillBox(c->LeftPx(), c->TopPx(), c->WidthPx(), c->HeightPx(), c->BackColor);
-            else BitBlt(out, c->LeftPx() + b, c->TopPx() + b, c->Canvas.Width(), c->Canvas.Height(), c->Canvas, 0, 0, Rop::SRCCOPY);
+namespace {
+
+constexpr Color kShadow = RGB(128, 128, 128);
+constexpr Color kHighlight = RGB(255, 255, 255);
+constexpr Color kDarkShadow = RGB(64, 64, 64);
+constexpr Color kLight = RGB(192, 192, 192);
+// Where a frame's caption starts, from the frame's left edge.
+constexpr int kFrameCaptionInset = 8;
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    return Rect{std::max(a.X0, b.X0), std::max(a.Y0, b.Y0), std::min(a.X1, b.X1), std::min(a.Y1, b.Y1)};
+}
+
+Rect Box(int x, int y, int w, int h) { return Rect{x, y, x + std::max(0, w), y + std::max(0, h)}; }
+
+void Fill(Surface& out, const Rect& clip, const Rect& box, Color c) {
+    Rect r = Intersect(clip, box);
+    if (!r.Empty()) out.FillBox(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, c);
+}
+
+// Copies `src` with its top-left corner at (x, y), only inside `clip`.
+void Copy(Surface& out, const Rect& clip, int x, int y, const Surface& src) {
+    Rect r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
+    if (r.Empty()) return;
+    BitBlt(out, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, src, r.X0 - x, r.Y0 - y, Rop::SRCCOPY);
+}
+
+// One-pixel outline of the box, top-left and bottom-right sides in two colours.
+void Outline(Surface& out, const Rect& clip, int x, int y, int w, int h, Color topLeft, Color bottomRight) {
+    if (w <= 0 || h <= 0) return;
+    Fill(out, clip, Box(x, y, w, 1), topLeft);
+    Fill(out, clip, Box(x, y, 1, h), topLeft);
+    Fill(out, clip, Box(x, y + h - 1, w, 1), bottomRight);
+    Fill(out, clip, Box(x + w - 1, y, 1, h), bottomRight);
+}
+
+// Two-pixel sunken 3-D border inside the box.
+void Sunken(Surface& out, const Rect& clip, int x, int y, int w, int h) {
+    Outline(out, clip, x, y, w, h, kShadow, kHighlight);
+    Outline(out, clip, x + 1, y + 1, w - 2, h - 2, kDarkShadow, kLight);
+}
+
+class Composer {
+public:
+    Composer(TextRenderer& text, Surface& out) : text_(text), out_(out) {}
+
+    // (ox, oy): the container's inner origin in client pixels.
+    void Draw(const Control& c, int ox, int oy, const Rect& clip) {
+        if (!c.Visible) return;
+        const int x = ox + c.LeftPx(), y = oy + c.TopPx(), w = c.WidthPx(), h = c.HeightPx();
+        switch (c.Kind) {
+            case ControlKind::Label: DrawLabel(c, x, y, w, h, clip); break;
+            case ControlKind::Frame: DrawFrame(c, x, y, w, h, clip); break;
+            case ControlKind::PictureBox: DrawPictureBox(c, x, y, w, h, clip); break;
+            case ControlKind::TextBox: DrawTextBox(c, x, y, w, h, clip); break;
+            case ControlKind::Shape: DrawShape(c, x, y, w, h, clip); break;
         }
     }
+
+private:
+    void DrawChildren(const Control& c, int ox, int oy, const Rect& clip) {
+        if (clip.Empty()) return;
+        for (const Control* child : c.Children) Draw(*child, ox, oy, clip);
+    }
+
+    void DrawLabel(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+        const Rect box = Intersect(clip, Box(x, y, w, h));
+        if (box.Empty()) return;
+        if (!c.BackTransparent) Fill(out_, box, box, c.BackColor);
+        int tx = x;
+        if (c.CenterText) tx += (w - text_.MeasureText(c.TextFont, c.Caption()).Width) / 2;
+        text_.DrawText(out_, tx, y, c.TextFont, c.Caption(), c.ForeColor, box);
+    }
+
+    void DrawFrame(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+        const Rect box = Intersect(clip, Box(x, y, w, h));
+        if (box.Empty()) return;
+        Fill(out_, box, box, c.BackColor);
+        const TextSize caption = text_.MeasureText(c.TextFont, c.Caption());
+        // Etched line through the middle of the caption, broken where the caption stands.
+        const int lineY = y + caption.Height / 2;
+        Outline(out_, box, x + 1, lineY + 1, w - 1, y + h - lineY - 1, kHighlight, kHighlight);
+        Outline(out_, box, x, lineY, w - 1, y + h - lineY - 1, kShadow, kShadow);
+        if (!c.Caption().empty()) {
+            const int tx = x + kFrameCaptionInset;
+            Fill(out_, box, Box(tx - 2, y, caption.Width + 4, caption.Height), c.BackColor);
+            text_.DrawText(out_, tx, y, c.TextFont, c.Caption(), c.ForeColor, box);
+        }
+        DrawChildren(c, x, y, box);
+    }
+
+    void DrawPictureBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+        const int b = c.BorderWidth();
+        const Rect inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
+        Fill(out_, inner, inner, c.BackColor);
+        if (c.Picture()) Copy(out_, inner, x + b, y + b, *c.Picture());
+        if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
+        if (b > 0) Sunken(out_, clip, x, y, w, h);
+        DrawChildren(c, x + b, y + b, inner);
+    }
+
+    void DrawTextBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+        const Rect box = Intersect(clip, Box(x, y, w, h));
+        if (box.Empty()) return;
+        Fill(out_, box, box, c.BackColor);
+        Sunken(out_, box, x, y, w, h);
+        const Rect inner = Intersect(box, Box(x + 2, y + 2, w - 4, h - 4));
+        text_.DrawText(out_, x + 3, y + 2, c.TextFont, c.Caption(), c.ForeColor, inner);
+    }
+
+    // A filled circle (an ellipse for a non-square box) inscribed in the box.
+    void DrawShape(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+        if (w <= 0 || h <= 0) return;
+        const Rect box = Intersect(clip, Box(x, y, w, h));
+        const double rx = w / 2.0, ry = h / 2.0;
+        for (int yy = box.Y0; yy < box.Y1; ++yy) {
+            const double dy = (yy - y + 0.5 - ry) / ry;
+            for (int xx = box.X0; xx < box.X1; ++xx) {
+                const double dx = (xx - x + 0.5 - rx) / rx;
+                if (dx * dx + dy * dy <= 1.0) out_.SetPixel(xx, yy, c.FillColor);
+            }
+        }
+    }
+
+    TextRenderer& text_;
+    Surface& out_;
+};
+
+}  // namespace
+
+void Compose(const Window& window, TextRenderer& text, Surface& out) {
+    if (out.Width() != window.ClientWidth || out.Height() != window.ClientHeight)
+        out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
+    else
+        out.Fill(window.BackColor);
+    const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
+    if (!window.Own.Empty()) Copy(out, client, 0, 0, window.Own);
+    Composer composer(text, out);
+    for (const Control* c : window.Controls) composer.Draw(*c, 0, 0, client);
 }
 
 }  // namespace orbiline::media

@@ -9,6 +9,12 @@
 
 namespace orbiline::media {
 
+// A clipping rectangle [X0, X1) x [Y0, Y1) in destination pixels.
+struct Rect {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
+};
+
 // Reads the file afresh on every call; decodes only when its bytes differ from the
 // last ones decoded for that path. Null with *error set on failure.
 std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error);
@@ -22,8 +28,13 @@ public:
     TextRenderer& operator=(const TextRenderer&) = delete;
 
     TextSize MeasureText(const Font& font, const std::string& utf8) override;
-    // Draws the caption with its top-left corner at (x, y), clipped to `dst`.
+    // Draws the caption with its top-left corner at (x, y), antialiased onto `dst`,
+    // clipped to `dst` (and to `clip` where given).
     void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color);
+    void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
+                  const Rect& clip);
+    // The font file in use ("" when none was found); for diagnostics.
+    std::string FontFile() const;
 
 private:
     struct Impl;

@@ -1,18 +1,267 @@
-// Placeholder metrics until the font lookup lands: no glyphs are drawn.
+// Captions: the Japanese UI face found through fontconfig, rendered with SDL_ttf at
+// 96 dpi and blended onto the destination.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
 
-struct TextRenderer::Impl {};
+namespace {
+
+// Every character the captions use must be in the face we pick.
+constexpr const char* kNeededText = "0123456789ScoreHi ENDLESSNORMALGYOV連鎖ノーマルモードエンドレス★";
+
+struct FontFace {
+    std::string file;
+    int index = 0;
+};
+
+std::vector<FcChar32> Codepoints(const char* utf8) {
+    std::vector<FcChar32> out;
+    const auto* p = reinterpret_cast<const FcChar8*>(utf8);
+    int left = static_cast<int>(std::char_traits<char>::length(utf8));
+    while (left > 0) {
+        FcChar32 c = 0;
+        int n = FcUtf8ToUcs4(p, &c, left);
+        if (n <= 0) break;
+        out.push_back(c);
+        p += n;
+        left -= n;
+    }
+    return out;
+}
+
+bool Covers(FcPattern* font) {
+    FcCharSet* set = nullptr;
+    if (FcPatternGetCharSet(font, FC_CHARSET, 0, &set) != FcResultMatch || !set) return false;
+    for (FcChar32 c : Codepoints(kNeededText))
+        if (!FcCharSetHasChar(set, c)) return false;
+    return true;
+}
+
+bool HasFamily(FcPattern* font, const std::string& family) {
+    FcChar8* name = nullptr;
+    for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) return true;
+    return false;
+}
+
+FontFace FaceOf(FcPattern* font) {
+    FontFace face;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) == FcResultMatch && file)
+        face.file = reinterpret_cast<const char*>(file);
+    FcPatternGetInteger(font, FC_INDEX, 0, &face.index);
+    return face;
+}
+
+// The named family only, regular weight and upright: bold and italic are
+// synthesised by SDL_ttf so that every size and style comes from one face.
+FontFace FindFamily(const std::string& family) {
+    FontFace face;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(nullptr, pattern, &result)) {
+        if (HasFamily(match, family) && Covers(match)) face = FaceOf(match);
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    return face;
+}
+
+// Any face with Japanese glyphs, sans-serif first.
+FontFace FindJapanese() {
+    FontFace face;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result)) {
+        for (int i = 0; i < set->nfont && face.file.empty(); ++i) {
+            FcPattern* font = FcFontRenderPrepare(nullptr, pattern, set->fonts[i]);
+            if (!font) continue;
+            if (Covers(font)) face = FaceOf(font);
+            FcPatternDestroy(font);
+        }
+        FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    return face;
+}
+
+// Looked up once per process: fontconfig's scan is the slow part.
+const FontFace& CaptionFace() {
+    static const FontFace face = [] {
+        FontFace f;
+        if (!FcInit()) {
+            std::fprintf(stderr, "orbiline: fontconfig could not be initialised; captions are not drawn\n");
+            return f;
+        }
+        for (const char* family : {"ＭＳ Ｐゴシック", "IPAPGothic"}) {
+            f = FindFamily(family);
+            if (!f.file.empty()) return f;
+        }
+        f = FindJapanese();
+        if (f.file.empty())
+            std::fprintf(stderr,
+                         "orbiline: no font with Japanese characters was found (install fonts-ipafont-gothic); "
+                         "captions are not drawn\n");
+        return f;
+    }();
+    return face;
+}
+
+// A caption rendered once: its coverage, one byte a pixel.
+struct Run {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> alpha;
+};
+
+// Status captions change every frame; the cache is dropped whole when it grows past this.
+constexpr size_t kMaxCachedRuns = 512;
+
+}  // namespace
+
+struct TextRenderer::Impl {
+    FontFace face = CaptionFace();
+    bool ttfReady = false;
+    // Keyed by size in quarter points and the style bits.
+    std::map<std::pair<int, int>, TTF_Font*> fonts;
+    std::map<std::tuple<int, int, std::string>, Run> runs;
+
+    Impl() {
+        if (face.file.empty()) return;
+        if (TTF_Init() != 0) {
+            std::fprintf(stderr, "orbiline: the font library could not be initialised: %s\n", TTF_GetError());
+            return;
+        }
+        ttfReady = true;
+    }
+
+    ~Impl() {
+        for (auto& [key, font] : fonts)
+            if (font) TTF_CloseFont(font);
+        if (ttfReady) TTF_Quit();
+    }
+
+    static int QuarterPoints(const Font& font) { return static_cast<int>(std::lround(font.SizePt * 4)); }
+    static int Style(const Font& font) {
+        return (font.Bold ? TTF_STYLE_BOLD : 0) | (font.Italic ? TTF_STYLE_ITALIC : 0);
+    }
+
+    TTF_Font* Open(const Font& font) {
+        if (!ttfReady) return nullptr;
+        const auto key = std::make_pair(QuarterPoints(font), Style(font));
+        auto it = fonts.find(key);
+        if (it != fonts.end()) return it->second;
+        // Sizes come in quarter points (8.25, 15.75); a quarter point at 24 dpi is
+        // exactly a point at 96 dpi, so 12 pt is 16 pixels.
+        TTF_Font* f = TTF_OpenFontIndexDPI(face.file.c_str(), key.first, face.index, 24, 24);
+        if (!f) {
+            std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", face.file.c_str(), TTF_GetError());
+        } else {
+            TTF_SetFontStyle(f, key.second);
+            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        }
+        fonts.emplace(key, f);
+        return f;
+    }
+
+    const Run* Render(const Font& font, const std::string& utf8) {
+        TTF_Font* f = Open(font);
+        if (!f) return nullptr;
+        auto key = std::make_tuple(QuarterPoints(font), Style(font), utf8);
+        auto it = runs.find(key);
+        if (it != runs.end()) return &it->second;
+        if (runs.size() >= kMaxCachedRuns) runs.clear();
+
+        Run run;
+        run.height = TTF_FontHeight(f);
+        if (!utf8.empty()) {
+            SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
+            SDL_Surface* argb = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+            if (rendered) SDL_FreeSurface(rendered);
+            if (argb) {
+                run.width = argb->w;
+                run.height = argb->h;
+                run.alpha.resize(static_cast<size_t>(run.width) * run.height);
+                SDL_LockSurface(argb);
+                for (int y = 0; y < argb->h; ++y) {
+                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
+                                                                        y * argb->pitch);
+                    for (int x = 0; x < argb->w; ++x)
+                        run.alpha[static_cast<size_t>(y) * run.width + x] = static_cast<uint8_t>(row[x] >> 24);
+                }
+                SDL_UnlockSurface(argb);
+                SDL_FreeSurface(argb);
+            }
+        }
+        return &runs.emplace(std::move(key), std::move(run)).first->second;
+    }
+};
 
 TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {}
 TextRenderer::~TextRenderer() = default;
 
+std::string TextRenderer::FontFile() const { return impl_->face.file; }
+
 TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
-    int px = static_cast<int>(font.SizePt * 96 / 72 + 0.5);
+    if (const Run* run = impl_->Render(font, utf8)) return TextSize{run->width, run->height};
+    // No font at all: a rough box so that layouts stay sane.
+    int px = static_cast<int>(std::lround(font.SizePt * 96 / 72));
     return TextSize{static_cast<int>(utf8.size()) * px / 2, px + 2};
 }
 
-void TextRenderer::DrawText(Surface&, int, int, const Font&, const std::string&, Color) {}
+void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color) {
+    DrawText(dst, x, y, font, utf8, color, Rect{0, 0, dst.Width(), dst.Height()});
+}
+
+void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
+                            const Rect& clip) {
+    const Run* run = impl_->Render(font, utf8);
+    if (!run || run->alpha.empty()) return;
+    const int x0 = std::max({clip.X0, 0, x}), y0 = std::max({clip.Y0, 0, y});
+    const int x1 = std::min({clip.X1, dst.Width(), x + run->width});
+    const int y1 = std::min({clip.Y1, dst.Height(), y + run->height});
+    const uint32_t fr = (color >> 16) & 255, fg = (color >> 8) & 255, fb = color & 255;
+    for (int yy = y0; yy < y1; ++yy) {
+        const uint8_t* a = run->alpha.data() + static_cast<size_t>(yy - y) * run->width - x;
+        Color* d = dst.Row(yy);
+        for (int xx = x0; xx < x1; ++xx) {
+            const uint32_t al = a[xx];
+            if (al == 0) continue;
+            if (al == 255) {
+                d[xx] = color;
+                continue;
+            }
+            const uint32_t inv = 255 - al, c = d[xx];
+            const uint32_t r = (fr * al + ((c >> 16) & 255) * inv + 127) / 255;
+            const uint32_t g = (fg * al + ((c >> 8) & 255) * inv + 127) / 255;
+            const uint32_t b = (fb * al + (c & 255) * inv + 127) / 255;
+            d[xx] = (r << 16) | (g << 8) | b;
+        }
+    }
+}
 
 }  // namespace orbiline::media

@@ -1,0 +1,140 @@
+#!/bin/bash
+# Runs the game in a real window on a private X server and checks, from screenshots,
+# what a player sees: the white title cover with the red cursor, then the playfield
+# after Z. Closing the window must end the process at once and write nothing.
+# Usage: window_test.sh ORBILINE_BINARY ASSET_DIR WM_CLOSE_BINARY
+set -u
+game_bin=$1
+asset_dir=$2
+wm_close=$3
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -n "${app:-}" ] && [ -f "$app/game.log" ] && sed 's/^/  game: /' "$app/game.log" >&2
+    exit 1
+}
+
+for tool in Xvfb xdotool xwininfo import convert; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh installs it)"
+done
+
+work=$(mktemp -d)
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A free display number, chosen by the server itself.
+Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not report its display"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# Colour of one client pixel in the last screenshot, as "r,g,b".
+pixel() {
+    convert "$work/shot.png" -format "%[fx:int(255*p{$((wx + $1)),$((wy + $2))}.r+0.5)],%[fx:int(255*p{$((wx + $1)),$((wy + $2))}.g+0.5)],%[fx:int(255*p{$((wx + $1)),$((wy + $2))}.b+0.5)]" info:
+}
+expect_pixel() {  # x y r,g,b what
+    local got
+    got=$(pixel "$1" "$2")
+    [ "$got" = "$3" ] || fail "$4: client pixel ($1, $2) is $got, expected $3"
+}
+# Number of pixels in a client box darker than mid-grey.
+dark_pixels() {  # x y w h
+    convert "$work/shot.png" -crop "$3x$4+$((wx + $1))+$((wy + $2))" +repage -colorspace Gray \
+        -threshold 50% -negate -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+screenshot() { import -window root "$work/shot.png" || fail "screenshot failed"; }
+
+# Starts the game from a fresh folder holding only the program and its pictures.
+start_game() {
+    app="$work/app-$1"
+    mkdir -p "$app"
+    cp "$game_bin" "$app/orbiline"
+    cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
+    (cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
+    game_pid=$!
+    win=
+    for _ in $(seq 150); do
+        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
+        [ -n "$win" ] && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "no window named Orbiline appeared"
+    # No window manager: the window's absolute position is its client's.
+    local info
+    info=$(xwininfo -id "$win")
+    wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    wy=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    local ww wh
+    ww=$(awk '/^  Width:/ {print $2}' <<<"$info")
+    wh=$(awk '/^  Height:/ {print $2}' <<<"$info")
+    [ "$ww" = 292 ] && [ "$wh" = 366 ] || fail "client area is ${ww}x${wh}, expected 292x366"
+    # Wait for the first presented frame: the cover's white at the top-left.
+    for _ in $(seq 50); do
+        screenshot
+        [ "$(pixel 2 2)" = "255,255,255" ] && return
+        sleep 0.1
+    done
+    fail "the title cover never appeared"
+}
+
+# Closes the window like a window manager's close button and expects a prompt, clean end.
+close_and_expect_end() {
+    "$wm_close" "$win" || fail "could not send the close request"
+    local status=
+    for _ in $(seq 20); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "$1: the game was still running 2 s after its window was closed"
+    game_pid=
+    [ "$status" = 0 ] || fail "$1: the game ended with status $status after the window was closed"
+    [ -e "$app/Dat.dat" ] && fail "$1: closing the window wrote Dat.dat"
+    return 0
+}
+
+# 1. The title as it opens, then closed on the title.
+start_game title
+expect_pixel 61 251 255,0,0 "cursor centre"
+expect_pixel 56 251 255,0,0 "cursor left edge"
+expect_pixel 54 251 255,255,255 "left of the cursor"
+for xy in "2 2" "289 2" "2 363" "289 363" "250 330" "150 320"; do
+    expect_pixel $xy 255,255,255 "title cover"
+done
+dark=$(dark_pixels 70 240 160 64)
+[ "$dark" -gt 200 ] || fail "the menu items show only $dark dark pixels: no text drawn?"
+close_and_expect_end "on the title"
+
+# 2. Z starts play: the cover goes, the playfield and side frames show; closed during play.
+start_game play
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool key --clearmodifiers z
+for _ in $(seq 50); do
+    screenshot
+    [ "$(pixel 2 2)" != "255,255,255" ] && break
+    sleep 0.1
+done
+expect_pixel 0 0 128,128,128 "playfield border, outer top-left"
+expect_pixel 191 319 255,255,255 "playfield border, outer bottom-right"
+expect_pixel 289 2 0,0,0 "window background beside the frames"
+expect_pixel 197 60 128,128,128 "score frame, etched line"
+expect_pixel 198 60 255,255,255 "score frame, etched line's light side"
+sleep 0.5
+close_and_expect_end "during play"
+
+echo "PASS"
