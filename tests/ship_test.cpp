@@ -1,0 +1,242 @@
+// The player ship: movement bounds, shield energy, enemy-shot hits and death.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "support/fixture.hpp"
+
+namespace orbiline {
+namespace {
+
+using testing::Game;
+
+std::vector<Spr> Sprites(const std::vector<DrawCall>& log) {
+    std::vector<Spr> out;
+    for (const DrawCall& d : log)
+        if (d.kind == DrawCall::Sprite) out.push_back(d.sprite);
+    return out;
+}
+
+struct MoveCase {
+    int x, y;
+    bool up, down, left, right;
+    int wantX, wantY;
+};
+
+TEST(Ship, MovementBoundsSeeThePreviousStep) {
+    const MoveCase cases[] = {
+        {80, 288, false, true, false, false, 80, 294},
+        {80, 294, false, true, false, false, 80, 300},
+        {80, 300, false, true, false, false, 80, 300},   // 320 > 324 fails
+        {80, 300, true, true, false, false, 80, 294},    // only at the bottom do both keys move
+        {80, 294, true, true, false, false, 80, 294},
+        {80, 54, true, false, false, false, 80, 48},
+        {80, 48, true, false, false, false, 80, 48},
+        {165, 100, false, false, false, true, 170, 100},
+        {170, 100, false, false, false, true, 170, 100},  // 192 > 195 fails
+        {170, 100, false, false, true, true, 165, 100},
+        {165, 100, false, false, true, true, 165, 100},
+        {-10, 100, false, false, true, false, -15, 100},
+        {-15, 100, false, false, true, false, -15, 100},
+    };
+    for (const MoveCase& c : cases) {
+        Game g;
+        GameState& s = g.gs();
+        s.OWNX = c.x;
+        s.OWNY = c.y;
+        s.UPKEY = c.up;
+        s.DOWNKEY = c.down;
+        s.LEFTKEY = c.left;
+        s.RIGHTKEY = c.right;
+        g.form.OWNMOVE();
+        EXPECT_EQ(s.OWNX, c.wantX) << "from " << c.x << "," << c.y;
+        EXPECT_EQ(s.OWNY, c.wantY) << "from " << c.x << "," << c.y;
+    }
+}
+
+TEST(Ship, ShieldPaysOnFlipZeroFramesAndGoesOffAfterTheTest) {
+    Game g;
+    GameState& s = g.gs();
+    std::vector<DrawCall> log;
+    g.form.drawLog = &log;
+
+    s.SHIELD = true;
+    s.ENERGY = 3;
+    s.FLIP = 0;
+    g.form.OWNMOVE();
+    EXPECT_TRUE(s.SHIELD);
+    EXPECT_EQ(s.ENERGY, 0);
+    EXPECT_EQ(Sprites(log), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
+
+    log.clear();
+    s.FLIP = 1;  // free frame
+    g.form.OWNMOVE();
+    EXPECT_TRUE(s.SHIELD);
+    EXPECT_EQ(s.ENERGY, 0);
+    EXPECT_EQ(Sprites(log), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR2}));
+
+    s.FLIP = 0;
+    g.form.OWNMOVE();
+    EXPECT_FALSE(s.SHIELD);
+    EXPECT_EQ(s.ENERGY, -3);
+
+    Game g2;
+    g2.gs().SHIELD = true;
+    g2.gs().ENERGY = 2;
+    g2.gs().FLIP = 0;
+    std::vector<DrawCall> log2;
+    g2.form.drawLog = &log2;
+    g2.form.OWNMOVE();
+    EXPECT_FALSE(g2.gs().SHIELD);
+    EXPECT_EQ(g2.gs().ENERGY, -1);
+    EXPECT_EQ(Sprites(log2), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
+}
+
+TEST(Ship, EnemyShotBoxIsStrictOnAllFourSides) {
+    struct Case { int dx, dy; bool touches; };
+    const Case cases[] = {
+        {-7, 0, false}, {-6, 0, true}, {22, 0, true}, {23, 0, false},
+        {0, -8, false}, {0, -7, true}, {0, 23, true}, {0, 24, false},
+        {-6, -7, true}, {22, 23, true},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        GameState& s = g.gs();
+        s.OWNX = 80;
+        s.OWNY = 200;
+        s.ENESHOT[5] = {80 + c.dx, 200 + c.dy, 0, 4, true};
+        g.form.OWNMOVE();
+        EXPECT_EQ(!s.ENESHOT[5].FLAG, c.touches) << c.dx << "," << c.dy;
+        EXPECT_EQ(s.LIFE, c.touches ? 9 : 10) << c.dx << "," << c.dy;
+        EXPECT_EQ(s.MUTEKI, c.touches);
+    }
+}
+
+TEST(Ship, SecondShotInTheSameFramePassesThroughOnceInvulnerable) {
+    Game g;
+    GameState& s = g.gs();
+    s.ENESHOT[3] = {s.OWNX, s.OWNY, 0, 4, true};
+    s.ENESHOT[7] = {s.OWNX + 1, s.OWNY + 1, 0, 4, true};
+    g.form.OWNMOVE();
+    EXPECT_FALSE(s.ENESHOT[3].FLAG);
+    EXPECT_TRUE(s.ENESHOT[7].FLAG);
+    EXPECT_EQ(s.LIFE, 9);
+    EXPECT_TRUE(s.MUTEKI);
+}
+
+TEST(Ship, WhileInvulnerableShotsPassWithOrWithoutShield) {
+    for (bool shield : {false, true}) {
+        Game g;
+        GameState& s = g.gs();
+        s.MUTEKI = true;
+        s.SHIELD = shield;
+        s.ENERGY = 100;
+        s.FLIP = 1;
+        s.ENESHOT[0] = {s.OWNX, s.OWNY, 0, 4, true};
+        g.form.OWNMOVE();
+        EXPECT_TRUE(s.ENESHOT[0].FLAG) << "shield " << shield;
+        EXPECT_EQ(s.LIFE, 10);
+    }
+}
+
+TEST(Ship, ShieldSwallowsEveryTouchingShotWithoutCost) {
+    Game g;
+    GameState& s = g.gs();
+    s.SHIELD = true;
+    s.ENERGY = 100;
+    s.FLIP = 1;
+    s.ENESHOT[0] = {s.OWNX, s.OWNY, 0, 4, true};
+    s.ENESHOT[1] = {s.OWNX + 5, s.OWNY, 2, 4, true};
+    s.ENESHOT[2] = {s.OWNX + 40, s.OWNY, -2, 4, true};  // out of the box
+    g.form.OWNMOVE();
+    EXPECT_FALSE(s.ENESHOT[0].FLAG);
+    EXPECT_FALSE(s.ENESHOT[1].FLAG);
+    EXPECT_TRUE(s.ENESHOT[2].FLAG);
+    EXPECT_EQ(s.LIFE, 10);
+    EXPECT_FALSE(s.MUTEKI);
+    EXPECT_EQ(s.ENERGY, 100);
+}
+
+TEST(Ship, LastLifeKillsTheShipWhichIsStillDrawnThatFrame) {
+    for (int flip : {0, 1}) {
+        Game g;
+        GameState& s = g.gs();
+        std::vector<DrawCall> log;
+        g.form.drawLog = &log;
+        s.LIFE = 1;
+        s.FLIP = static_cast<int16_t>(flip);
+        s.OWNBOMBCOUNT = 3;
+        s.ENESHOT[0] = {s.OWNX, s.OWNY, 0, 4, true};
+        g.form.OWNMOVE();
+        EXPECT_EQ(s.LIFE, 0);
+        EXPECT_FALSE(s.OWNFLAG);
+        EXPECT_TRUE(s.OWNBOMBFLAG);
+        EXPECT_EQ(s.OWNBOMBCOUNT, 0);
+        EXPECT_EQ(Sprites(log),
+                  (std::vector<Spr>{Spr::OWNSPR, flip == 0 ? Spr::OWNSPR : Spr::OWNMUTEKISPR}));
+
+        // From now on the ship does nothing at all.
+        log.clear();
+        s.LEFTKEY = true;
+        s.ZKEY = true;
+        s.TAMAWAIT = 4;
+        g.form.OWNMOVE();
+        EXPECT_TRUE(log.empty());
+        EXPECT_EQ(s.OWNX, 80);
+        EXPECT_FALSE(s.OWNTAMA[1].FLAG);
+    }
+}
+
+TEST(Ship, InvulnerablePictureAlternatesWithFlip) {
+    for (int flip : {0, 1}) {
+        Game g;
+        std::vector<DrawCall> log;
+        g.form.drawLog = &log;
+        g.gs().MUTEKI = true;
+        g.gs().FLIP = static_cast<int16_t>(flip);
+        g.form.OWNMOVE();
+        EXPECT_EQ(Sprites(log),
+                  (std::vector<Spr>{Spr::OWNSPR, flip == 0 ? Spr::OWNSPR : Spr::OWNMUTEKISPR}));
+    }
+}
+
+TEST(Ship, AnXPressAsksForTheDustShotOnlyInItsFirstFrame) {
+    Game g;
+    GameState& s = g.gs();
+    s.XREADY = true;  // X was up at the end of the previous frame
+    s.XKEY = true;
+    s.ENERGY = 134;
+    g.form.OWNMOVE();  // too little energy: the press is used up
+    EXPECT_FALSE(s.DUST.FLAG);
+    EXPECT_FALSE(s.XREADY);
+    s.ENERGY = 300;
+    for (int i = 0; i < 3; ++i) g.form.OWNMOVE();  // still held
+    EXPECT_FALSE(s.DUST.FLAG);
+    EXPECT_EQ(s.ENERGY, 300);
+
+    s.XKEY = false;
+    g.form.OWNMOVE();
+    EXPECT_TRUE(s.XREADY);
+    s.XKEY = true;
+    g.form.OWNMOVE();
+    EXPECT_TRUE(s.DUST.FLAG);
+    EXPECT_EQ(s.ENERGY, 165);
+}
+
+TEST(Ship, DustShotWithExactlyEnoughEnergyLeavesZero) {
+    Game g;
+    GameState& s = g.gs();
+    s.XREADY = true;
+    s.XKEY = true;
+    s.ENERGY = 135;
+    s.RENSA = 7;
+    g.form.OWNMOVE();
+    ASSERT_TRUE(s.DUST.FLAG);
+    EXPECT_EQ(s.ENERGY, 0);
+    EXPECT_EQ(s.RENSA, 0);
+    EXPECT_EQ(s.DUST.X, s.OWNX + 8);
+    EXPECT_EQ(s.DUST.Y, s.OWNY - 14);
+}
+
+}  // namespace
+}  // namespace orbiline
