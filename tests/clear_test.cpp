@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/headless/headless_display.hpp"
+#include "support/fixture.hpp"
+
+namespace orbiline {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Game;
+
+std::string ReadBytes(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A boss destroyed at (x, y), its explosion not yet begun.
+void Destroyed(Game& g, int x, int y) {
+    g.gs().BOSSMODE = 1;
+    g.gs().BOSS.X = x;
+    g.gs().BOSS.Y = y;
+    g.gs().BOSS.FLAG = false;
+    g.gs().BOSS.BOMB = true;
+}
+
+std::vector<DrawCall> BombDraws(const std::vector<DrawCall>& log) {
+    std::vector<DrawCall> out;
+    for (const DrawCall& d : log)
+        if (d.kind == DrawCall::Sprite && d.sprite >= Spr::BOMBSPR0 && d.sprite <= Spr::BOMBSPR4) out.push_back(d);
+    return out;
+}
+
+// The random real that gives offset v: Int(r * 43) - 10 = v.
+double RandFor(int v) { return (v + 10 + 0.5) / 43.0; }
+
+TEST(BossExplosion, SixOffsetsInOrderPlaceThreeSprites) {
+    Game g;
+    std::vector<DrawCall> log;
+    g.form.drawLog = &log;
+    Destroyed(g, 100, 0);
+    const int r[6] = {-10, 32, 0, 5, 20, -3};
+    for (int v : r) g.display.QueueRand(RandFor(v));
+    g.form.BOSSBOMB();
+    auto d = BombDraws(log);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(std::make_pair(d[0].x, d[0].y), std::make_pair(100 - 10, 32));  // r1, r2
+    EXPECT_EQ(std::make_pair(d[1].x, d[1].y), std::make_pair(100 + 5, 0));    // r4, r3
+    EXPECT_EQ(std::make_pair(d[2].x, d[2].y), std::make_pair(100 + 20, -3));  // r5, r6: clipped above
+    for (const DrawCall& c : d) EXPECT_EQ(c.sprite, Spr::BOMBSPR0);
+    EXPECT_EQ(g.gs().BOSS.COUNT, 1);
+}
+
+TEST(BossExplosion, ReseedsFromTheClockOnEveryCall) {
+    Game g;
+    Destroyed(g, 60, 0);
+    g.display.TakeRandLog();
+    g.form.BOSSBOMB();
+    auto first = g.display.TakeRandLog();
+    g.form.BOSSBOMB();  // same clock reading: same draws only if reseeded
+    auto second = g.display.TakeRandLog();
+    ASSERT_EQ(first.size(), 6u);
+    EXPECT_EQ(first, second);
+    for (double r : first) {
+        EXPECT_GE(r, 0.0);
+        EXPECT_LT(r, 1.0);
+    }
+}
+
+TEST(BossExplosion, SpritesCycleAtTheirOwnPaceForSeventyCalls) {
+    Game g;
+    std::vector<DrawCall> log;
+    g.form.drawLog = &log;
+    Destroyed(g, 64, 0);
+    g.gs().SCORE = 1234;
+    std::vector<int> f1, f2, f3;
+    for (int call = 1; call <= 70; ++call) {
+        log.clear();
+        g.form.CountCounters();
+        g.form.BOSSBOMB();
+        auto d = BombDraws(log);
+        ASSERT_EQ(d.size(), 3u) << call;
+        f1.push_back(static_cast<int>(d[0].sprite) - static_cast<int>(Spr::BOMBSPR0));
+        f2.push_back(static_cast<int>(d[1].sprite) - static_cast<int>(Spr::BOMBSPR0));
+        f3.push_back(static_cast<int>(d[2].sprite) - static_cast<int>(Spr::BOMBSPR0));
+        for (const DrawCall& c : d) {
+            EXPECT_GE(c.x, 54);
+            EXPECT_LE(c.x, 96);
+            EXPECT_GE(c.y, -10);
+            EXPECT_LE(c.y, 32);
+        }
+        EXPECT_EQ(g.gs().BOSS.COUNT, call);
+        EXPECT_EQ(g.gs().BOSS.CLEARFLAG, call == 70);
+        EXPECT_EQ(g.gs().SCORE, call == 70 ? 11234 : 1234);
+    }
+    // Counters start at 0, so the calls see FLIP 1, 0, ...; CYCLE3 1, 2, 0, ...; CYCLE4 1, 2, 3, 0, ...
+    EXPECT_EQ(std::vector<int>(f1.begin(), f1.begin() + 10), (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 0, 0, 1}));
+    EXPECT_EQ(std::vector<int>(f2.begin(), f2.begin() + 11), (std::vector<int>{0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0}));
+    EXPECT_EQ(std::vector<int>(f3.begin(), f3.begin() + 10), (std::vector<int>{0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
+    // Cleared: nothing more is drawn or counted by the explosion.
+    log.clear();
+    g.form.BOSSBOMB();
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(g.gs().BOSS.COUNT, 70);
+}
+
+struct ClearCase {
+    int16_t life;
+    const char* bonusCaption;
+    int32_t finalScore;  // from 1234 + 10000
+};
+
+TEST(StageClear, CaptionsBonusAndEnd) {
+    const ClearCase cases[] = {
+        {3, "ボーナス:残ライフ 3× 1000", 11234 + 3000},
+        {10, "ボーナス:残ライフ 10× 1000", 11234 + 10000},
+    };
+    for (const ClearCase& c : cases) {
+        SCOPED_TRACE(c.life);
+        Game g;
+        Destroyed(g, 40, 0);
+        g.gs().BOSS.CLEARFLAG = true;
+        g.gs().BOSS.COUNT = 70;
+        g.gs().SCORE = 11234;
+        g.gs().LIFE = c.life;
+        Control* captions[] = {&g.form.Label7, &g.form.Label8, &g.form.Label12, &g.form.Label13};
+        const int appearsAt[] = {130, 160, 220, 260};
+        int64_t before = 0;
+        bool ended = false;
+        for (int count = 71; count <= 340 && !ended; ++count) {
+            if (count == 340) before = g.display.NowMs();
+            try {
+                g.form.CLEAR();
+            } catch (const Terminated& t) {
+                EXPECT_EQ(t.status, 0);
+                EXPECT_EQ(count, 340);
+                ended = true;
+                break;
+            }
+            ASSERT_EQ(g.gs().BOSS.COUNT, count);
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(captions[k]->Visible, count >= appearsAt[k]) << count << " " << k;
+            if (count == 220 || count == 279)
+                EXPECT_EQ(g.form.Label12.Caption(), "SCORE :11234") << count;
+            EXPECT_EQ(g.gs().SCORE, count >= 280 ? c.finalScore : 11234) << count;
+        }
+        ASSERT_TRUE(ended);
+        EXPECT_EQ(g.form.Label7.Caption(), "ＧＡＭＥ");
+        EXPECT_EQ(std::make_pair(g.form.Label7.Left, g.form.Label7.Top), std::make_pair(10, 30));
+        EXPECT_EQ(g.form.Label8.Caption(), "ＣＬＥＡＲ");
+        EXPECT_EQ(std::make_pair(g.form.Label8.Left, g.form.Label8.Top), std::make_pair(60, 59));
+        EXPECT_EQ(g.form.Label12.Caption(), "SCORE :" + std::to_string(c.finalScore));
+        EXPECT_EQ(std::make_pair(g.form.Label12.Left, g.form.Label12.Top), std::make_pair(10, 138));
+        EXPECT_EQ(g.form.Label13.Caption(), c.bonusCaption);
+        EXPECT_EQ(std::make_pair(g.form.Label13.Left, g.form.Label13.Top), std::make_pair(5, 168));
+        for (Control* l : captions) EXPECT_TRUE(l->AutoSize());
+        EXPECT_EQ(g.display.MsgBoxes(),
+                  (std::vector<std::string>{"ランキング処理後スコアをセーブします", "ゲームを終了します"}));
+        EXPECT_EQ(g.display.NowMs() - before, 1000);
+        EXPECT_FALSE(g.form.Timer3.Enabled());  // no focus requests over the message boxes
+        EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), std::to_string(c.finalScore) + ",0,0\r\n");
+    }
+}
+
+struct FrameCounter : FrameObserver {
+    int frames = 0;
+    void OnFrame(bool) override { ++frames; }
+    void OnHandover() override {}
+};
+
+// The boss loop from the boss's entry: a shot already in its box destroys it in the first
+// frame, and the game ends 338 frames later through the clear sequence.
+TEST(StageClear, BossLoopFromDestroyingHitToTheEnd) {
+    Game g(false);
+    { std::ofstream(g.folder.path() / "Dat.dat", std::ios::binary) << "50000,30000,100\r\n"; }
+    g.form.Form_Load();
+    FrameCounter counter;
+    g.form.observer = &counter;
+    g.gs().BOSSMODE = 1;
+    g.gs().BOSS.HP = 1;
+    g.gs().OWNTAMA[1] = {20, 40, 0, -8, true};
+    g.gs().SCORE = 700;
+    g.form.Timer2.SetEnabled(true);
+    EXPECT_THROW(g.form.Timer2_Timer(), Terminated);
+    EXPECT_EQ(counter.frames, 338);
+    EXPECT_TRUE(g.gs().BOSS.CLEARFLAG);
+    EXPECT_EQ(g.gs().BOSS.COUNT, 340);
+    EXPECT_EQ(g.gs().ENERGY, 135);
+    EXPECT_EQ(g.gs().BOSS.X, 2);
+    // 700 + 10000 + 10 lives x 1000 ranks third; the old third drops out.
+    EXPECT_EQ(g.gs().SCORE, 20700);
+    EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), "50000,30000,20700\r\n");
+}
+
+}  // namespace
+}  // namespace orbiline
