@@ -1,0 +1,51 @@
+# Replays one demo in a fresh copy of the pictures (and NAME.Dat.dat as Dat.dat if present).
+# MODE=check: the trace must equal EXPECTED (a whole trace, or a .sha256 of it).
+# MODE=regen: rewrites EXPECTED from the trace.
+foreach(var MODE REPLAY DEMO EXPECTED ASSETS WORK)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "run_demo.cmake needs -D${var}=...")
+  endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/folder)
+foreach(picture wind.gif title.gif title2.gif)
+  file(COPY_FILE ${ASSETS}/${picture} ${WORK}/folder/${picture})
+endforeach()
+get_filename_component(demo_dir ${DEMO} DIRECTORY)
+get_filename_component(demo_name ${DEMO} NAME_WLE)
+if(EXISTS ${demo_dir}/${demo_name}.Dat.dat)
+  file(COPY_FILE ${demo_dir}/${demo_name}.Dat.dat ${WORK}/folder/Dat.dat)
+endif()
+
+set(actual ${WORK}/trace.jsonl)
+execute_process(COMMAND ${REPLAY} --folder ${WORK}/folder ${DEMO}
+                OUTPUT_FILE ${actual} ERROR_VARIABLE errors RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "orbiline-replay ${DEMO} exited with ${status}:\n${errors}")
+endif()
+
+if(MODE STREQUAL "regen")
+  if(EXPECTED MATCHES "\\.sha256$")
+    file(SHA256 ${actual} sum)
+    file(WRITE ${EXPECTED} "${sum}\n")
+  else()
+    file(COPY_FILE ${actual} ${EXPECTED})
+  endif()
+  message(STATUS "wrote ${EXPECTED}")
+elseif(EXPECTED MATCHES "\\.sha256$")
+  file(SHA256 ${actual} sum)
+  file(READ ${EXPECTED} want)
+  string(STRIP "${want}" want)
+  if(NOT sum STREQUAL want)
+    message(FATAL_ERROR "the trace of ${DEMO} has changed: SHA-256 ${sum}, expected ${want}.\n"
+                        "New trace: ${actual}. If the change is intended: tools/regen-traces.sh ${demo_name}")
+  endif()
+else()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXPECTED} ${actual} RESULT_VARIABLE differ)
+  if(differ)
+    execute_process(COMMAND cmp ${EXPECTED} ${actual} OUTPUT_VARIABLE where ERROR_VARIABLE where)
+    message(FATAL_ERROR "the trace of ${DEMO} differs from ${EXPECTED}: ${where}"
+                        "New trace: ${actual}. If the change is intended: tools/regen-traces.sh ${demo_name}")
+  endif()
+endif()

@@ -1,0 +1,538 @@
+// The replay tool: demo parsing, the trace's records and formats, and the key points the
+// demos in tests/demos exist for, asserted on traces produced from the current game.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "platform/headless/replay.hpp"
+#include "support/fixture.hpp"
+#include "support/json.hpp"
+
+namespace orbiline {
+namespace {
+
+using replay::Demo;
+using replay::DemoError;
+using replay::DemoEvent;
+using testing::AssetFolder;
+using testing::Json;
+
+std::string DemoPath(const std::string& name) { return std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo"; }
+
+std::string RunText(const std::string& text, replay::Result* result = nullptr) {
+    AssetFolder folder;
+    return replay::RunToString(replay::ParseDemo(text, "inline.demo"), {folder.str()}, result);
+}
+
+std::string RunFile(const std::string& name, replay::Result* result = nullptr) {
+    AssetFolder folder;
+    return replay::RunToString(replay::LoadDemo(DemoPath(name)), {folder.str()}, result);
+}
+
+std::vector<Json> Records(const std::string& trace) { return testing::ParseTrace(trace); }
+
+// The long hand-over demo, replayed and parsed once for the tests that read it.
+const std::vector<Json>& HandoverRecords() {
+    static const std::vector<Json> recs = Records(RunFile("handover"));
+    return recs;
+}
+
+// Frame records by number.
+std::map<int64_t, const Json*> Frames(const std::vector<Json>& recs) {
+    std::map<int64_t, const Json*> out;
+    for (const Json& r : recs)
+        if (r["t"].str == "frame") out[r["n"].Int()] = &r;
+    return out;
+}
+
+bool Flag(const Json& rec, const char* field) { return rec["state"][field].b; }
+int64_t Num(const Json& rec, const char* field) { return rec["state"][field].Int(); }
+
+// ---- demo files ---------------------------------------------------------------------
+
+TEST(DemoParse, AcceptsEveryDirective) {
+    const std::string text =
+        "\xEF\xBB\xBF# a demo\r\n"
+        "seed -5\r\n"
+        "\n"
+        "rand 0.25 0\t0.5   # two lines of rands add up\n"
+        "frames 12\n"
+        "0 down Z\n"
+        "0\tup\tZ # trailing comment\n"
+        "3 down 65\n"
+        "3 up Left\n"
+        "9 close\n"
+        "rand 0.75\n";
+    Demo d = replay::ParseDemo(text, "x.demo");
+    EXPECT_EQ(d.seed, static_cast<uint64_t>(int64_t{-5}));
+    EXPECT_EQ(d.frames, 12);
+    EXPECT_EQ(d.rands, (std::vector<double>{0.25, 0, 0.5, 0.75}));
+    ASSERT_EQ(d.events.size(), 5u);
+    EXPECT_EQ(d.events[0].kind, DemoEvent::Down);
+    EXPECT_EQ(d.events[0].key, 90);
+    EXPECT_EQ(d.events[1].kind, DemoEvent::Up);
+    EXPECT_EQ(d.events[2].key, 65);
+    EXPECT_EQ(d.events[2].frame, 3);
+    EXPECT_EQ(d.events[3].key, 37);
+    EXPECT_EQ(d.events[4].kind, DemoEvent::Close);
+    EXPECT_EQ(d.events[4].frame, 9);
+    EXPECT_EQ(d.events[4].line, 10);
+
+    Demo empty = replay::ParseDemo("", "e.demo");
+    EXPECT_EQ(empty.seed, 0u);
+    EXPECT_EQ(empty.frames, 100000);
+    EXPECT_TRUE(empty.events.empty());
+}
+
+TEST(DemoParse, RejectsBadDemosNamingTheLine) {
+    struct Case {
+        const char* text;
+        int line;
+        const char* says;
+    } cases[] = {
+        {"0 down Z\nwait 5\n", 2, "unknown directive \"wait\""},
+        {"rand 0.5 1\n", 1, "outside [0, 1)"},
+        {"rand 1.0\n", 1, "outside [0, 1)"},
+        {"\n\nrand -0.25\n", 3, "outside [0, 1)"},
+        {"rand nan\n", 1, "not a decimal number"},
+        {"rand 0x0.8p0\n", 1, "not a decimal number"},
+        {"rand 0.5abc\n", 1, "not a decimal number"},
+        {"0 down Z\n5 down Left\n3 up Left\n", 3, "frames must not decrease"},
+        {"5 down z\n", 1, "unknown key \"z\""},
+        {"5 down LEFT\n", 1, "unknown key"},
+        {"5 down 256\n", 1, "unknown key"},
+        {"5 down\n", 1, "takes one key"},
+        {"5 down Z Z\n", 1, "takes one key"},
+        {"5 press Z\n", 1, "unknown event \"press\""},
+        {"5\n", 1, "needs"},
+        {"5 close now\n", 1, "takes nothing"},
+        {"-1 down Z\n", 1, "unknown directive"},
+        {"seed\n", 1, "\"seed\" takes one integer"},
+        {"seed 1.5\n", 1, "\"seed\" takes one integer"},
+        {"frames -3\n", 1, "non-negative"},
+        {"frames 99999999999999999999\n", 1, "non-negative"},
+        {"Seed 1\n", 1, "unknown directive \"Seed\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            replay::ParseDemo(c.text, "dir/bad.demo");
+            ADD_FAILURE() << "accepted";
+        } catch (const DemoError& e) {
+            EXPECT_EQ(e.line, c.line);
+            EXPECT_EQ(e.file, "dir/bad.demo");
+            EXPECT_NE(std::string(e.what()).find("dir/bad.demo:" + std::to_string(c.line) + ": "), std::string::npos)
+                << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(DemoParse, MissingFileIsADemoError) {
+    EXPECT_THROW(replay::LoadDemo(DemoPath("does-not-exist")), DemoError);
+}
+
+// ---- records and formats --------------------------------------------------------------
+
+TEST(ReplayTrace, RecordsKeysAndOrders) {
+    std::vector<Json> recs = Records(RunFile("title_normal"));
+    ASSERT_EQ(recs.size(), 12u);  // start, frames 1..10, end
+    const std::vector<std::string> tail = {"rand", "draws", "msgbox", "controls", "state"};
+    auto keysWith = [&](std::vector<std::string> head) {
+        head.insert(head.end(), tail.begin(), tail.end());
+        return head;
+    };
+    EXPECT_EQ(recs[0].Keys(), keysWith({"t"}));
+    EXPECT_EQ(recs[0]["t"].str, "start");
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(recs[n].Keys(), keysWith({"t", "n", "phase"}));
+        EXPECT_EQ(recs[n]["t"].str, "frame");
+        EXPECT_EQ(recs[n]["n"].Int(), n);
+        EXPECT_EQ(recs[n]["phase"].str, "stage");
+    }
+    EXPECT_EQ(recs[11].Keys(), keysWith({"t", "n", "why"}));
+
+    const std::vector<std::string> controls = {"Picture3", "Shape1", "Label1",  "Label2",  "Label3",
+                                               "Label4",   "Label5", "Label6",  "Label7",  "Label8",
+                                               "Label11",  "Label12", "Label13", "Text1",  "Text2"};
+    const std::vector<std::string> state = {
+        "UPKEY",      "DOWNKEY",   "LEFTKEY",   "RIGHTKEY",     "ZKEY",          "XREADY",     "XKEY",
+        "SHIELD",     "OWNX",      "OWNY",      "OWNFLAG",      "OWNBOMBFLAG",   "OWNBOMBCOUNT",
+        "GAMEOVERCOUNT", "GAMEOVERFLAG", "MUTEKI", "MUTEKICOUNT", "LIFE",       "OWNTAMA",    "TAMAHIT",
+        "DUST",       "GLENTRA",   "RENSA",     "ENE",          "BOSS",          "BOSSMODE",   "ENESHOT",
+        "BOSSTAMA",   "HAIKEI",    "ENERGY",    "HISCORE1",     "HISCORE2",      "HISCORE3",   "SCORE",
+        "ENDLESS",    "OWNBOMBLOOP", "TAMAWAIT", "SPAWNCOUNT",  "STAGECOUNT",    "FLIP",       "FLASHFLIP",
+        "CYCLE3",     "CYCLE4",    "BOSSWAIT0", "BOSSWAIT1",    "BOSSWAIT2",     "DAMAGECOUNT", "TITLESTEP"};
+    for (const Json& r : recs) {
+        EXPECT_EQ(r["controls"].Keys(), controls);
+        EXPECT_EQ(r["state"].Keys(), state);
+        for (const auto& [name, c] : r["controls"].obj) {
+            ASSERT_EQ(c.size(), 4u) << name;
+            EXPECT_EQ(c[0].type, Json::Bool);
+            EXPECT_EQ(c[3].type, Json::String);
+        }
+        EXPECT_EQ(r["state"]["HAIKEI"].size(), 71u);
+        EXPECT_EQ(r["state"]["DUST"].size(), 7u);
+        EXPECT_EQ(r["state"]["BOSS"].size(), 14u);
+    }
+
+    // Start-up state as the trace shows it, with the controls in pixels.
+    const Json& start = recs[0];
+    EXPECT_EQ(start["controls"]["Picture3"][0].b, true);
+    EXPECT_EQ(start["controls"]["Picture3"][3].str, "");
+    EXPECT_EQ(start["controls"]["Label1"][1].Int(), 17);  // 250/15 rounded
+    EXPECT_EQ(start["controls"]["Label1"][2].Int(), 24);
+    EXPECT_EQ(start["controls"]["Label1"][3].str, "0000000");
+    EXPECT_EQ(start["controls"]["Label2"][3].str, "0連鎖");
+    EXPECT_EQ(start["controls"]["Label4"][2].Int(), 40);
+    EXPECT_EQ(start["controls"]["Label6"][3].str, "★★★★★★★★★★");
+    EXPECT_EQ(start["controls"]["Label6"][2].Int(), 346);
+    EXPECT_FALSE(start["controls"]["Label11"][0].b);
+    EXPECT_FALSE(start["controls"]["Text1"][0].b);
+    EXPECT_EQ(Num(start, "OWNX"), 80);
+    EXPECT_EQ(Num(start, "OWNY"), 288);
+    EXPECT_EQ(Num(start, "LIFE"), 10);
+
+    // Frame 1: the status as the first frame leaves it, the gauge drawn where it belongs.
+    const Json& f1 = recs[1];
+    EXPECT_EQ(f1["controls"]["Text1"][3].str, "1  0  1  10  0");
+    EXPECT_EQ(f1["controls"]["Text2"][3].str, "000  0  0");
+    EXPECT_EQ(f1["controls"]["Label6"][3].str, "ENERGY(10) :★★★★★★★★★★");
+    EXPECT_EQ(f1["draws"][0].size(), 1u);
+    EXPECT_EQ(f1["draws"][0][0].str, "CLS");
+    bool frameSeen = false, fillSeen = false;
+    for (const Json& d : f1["draws"].arr) {
+        if (d[0].str == "GAUGEFRAMESPR") {
+            frameSeen = true;
+            EXPECT_EQ(d.size(), 3u);
+            EXPECT_EQ(d[1].Int(), 10);
+            EXPECT_EQ(d[2].Int(), 326);
+        }
+        if (d[0].str == "GAUGESPR2") {  // FLIP is 1 after frame 1's counters
+            fillSeen = true;
+            ASSERT_EQ(d.size(), 4u);
+            EXPECT_EQ(d[3].Int(), 0);
+        }
+        EXPECT_NE(d[0].str, "GAUGESPR1");
+    }
+    EXPECT_TRUE(frameSeen && fillSeen);
+
+    // The end at the frame limit carries empty lists.
+    const Json& end = recs[11];
+    EXPECT_EQ(end["n"].Int(), 10);
+    EXPECT_EQ(end["why"].str, "frames");
+    EXPECT_EQ(end["rand"].size(), 0u);
+    EXPECT_EQ(end["draws"].size(), 0u);
+    EXPECT_EQ(end["msgbox"].size(), 0u);
+}
+
+TEST(ReplayTrace, ScriptedRandsComeFirstAndReadBackExactly) {
+    std::string trace = RunFile("title_normal");
+    std::vector<Json> recs = Records(trace);
+    const Json& rands = recs[0]["rand"];
+    ASSERT_EQ(rands.size(), 213u);  // three per star
+    EXPECT_EQ(rands[0].str, "0.10000000000000001");
+    EXPECT_EQ(rands[1].str, "0.999");
+    EXPECT_EQ(rands[2].str, "0");
+    EXPECT_EQ(rands[3].str, "0.5");
+    for (const Json& r : rands.arr) {
+        EXPECT_EQ(std::strtod(r.str.c_str(), nullptr), r.num);
+        EXPECT_GE(r.num, 0);
+        EXPECT_LT(r.num, 1);
+    }
+    // Star 0 from the scripted values: SPEED Int(0.1*3)+2, X Int(0.999*192), Y Int(0*320).
+    const Json& star0 = recs[0]["state"]["HAIKEI"][0];
+    EXPECT_EQ(star0[0].Int(), 191);
+    EXPECT_EQ(star0[1].Int(), 0);
+    EXPECT_EQ(star0[2].Int(), 2);
+    EXPECT_EQ(recs[0]["state"]["HAIKEI"][1][2].Int(), 3);  // Int(0.5*3)+2
+
+    // Later draws (enemy kinds...) read back exactly too.
+    for (size_t i = 1; i < recs.size(); ++i)
+        for (const Json& r : recs[i]["rand"].arr) EXPECT_EQ(std::strtod(r.str.c_str(), nullptr), r.num);
+}
+
+// ---- keys, title and the pump ---------------------------------------------------------------
+
+TEST(ReplayKeys, TapWithinOnePumpIsUnseenAndTheLimitPumpIsInTheEndRecord) {
+    std::vector<Json> recs = Records(RunFile("title_normal"));
+    auto frames = Frames(recs);
+    for (const auto& [n, rec] : frames) {
+        EXPECT_FALSE(Flag(*rec, "LEFTKEY")) << "frame " << n;      // tapped in pump 5
+        EXPECT_EQ(Flag(*rec, "RIGHTKEY"), n == 8 || n == 9) << n;  // held from pump 7 to pump 9
+        EXPECT_FALSE(Flag(*rec, "DOWNKEY")) << n;
+    }
+    const Json& end = recs.back();
+    EXPECT_TRUE(Flag(end, "DOWNKEY"));  // delivered in the last pump
+    EXPECT_FALSE(Flag(end, "LEFTKEY")); // frame 11: after the end
+    EXPECT_FALSE(Flag(end, "ZKEY"));
+}
+
+TEST(ReplayTitle, NormalModeAndUpOnNormalMovesNothing) {
+    std::vector<Json> recs = Records(RunFile("title_normal"));
+    const Json& f1 = recs[1];
+    EXPECT_FALSE(Flag(f1, "ENDLESS"));
+    EXPECT_EQ(f1["controls"]["Label11"][0].b, true);
+    EXPECT_EQ(f1["controls"]["Label11"][1].Int(), 224);
+    EXPECT_EQ(f1["controls"]["Label11"][2].Int(), 296);
+    EXPECT_EQ(f1["controls"]["Label11"][3].str, "NORMAL");
+    EXPECT_EQ(f1["controls"]["Shape1"][2].Int(), 245);
+    EXPECT_FALSE(f1["controls"]["Shape1"][0].b);
+    EXPECT_FALSE(f1["controls"]["Picture3"][0].b);
+    EXPECT_FALSE(Flag(f1, "UPKEY"));  // released on the title
+}
+
+TEST(ReplayTitle, EndlessModeDownTwiceXAndCOnTheTitle) {
+    std::vector<Json> recs = Records(RunFile("title_endless"));
+    ASSERT_GE(recs.size(), 3u);
+    const Json& f1 = recs[1];
+    EXPECT_TRUE(Flag(f1, "ENDLESS"));
+    EXPECT_EQ(f1["controls"]["Shape1"][2].Int(), 285);  // moved once, by 40
+    EXPECT_EQ(f1["controls"]["Label11"][3].str, "ENDLESS");
+    EXPECT_FALSE(Flag(f1, "XKEY"));   // X on the title: Timer1 not yet enabled
+    EXPECT_FALSE(Flag(f1, "SHIELD")); // C on the title: no energy
+    EXPECT_TRUE(Flag(f1, "UPKEY"));   // Up after the start only sets its flag...
+    EXPECT_TRUE(Flag(f1, "DOWNKEY"));
+    EXPECT_TRUE(Flag(f1, "ZKEY"));    // ...and the starting Z press counts as fire
+    for (const Json& r : recs) {
+        if (r["t"].str == "start") continue;
+        EXPECT_TRUE(Flag(r, "ENDLESS"));  // nor Up nor Z after the start touch the mode
+        EXPECT_EQ(r["controls"]["Label11"][3].str, "ENDLESS");
+        EXPECT_EQ(r["controls"]["Shape1"][2].Int(), 285);
+    }
+}
+
+TEST(ReplayEnd, CloseInAPumpEndsTheRunThere) {
+    std::vector<Json> recs = Records(RunFile("close_play"));
+    ASSERT_EQ(recs.size(), 6u);  // start, frames 1..4, end
+    const Json& end = recs.back();
+    EXPECT_EQ(end["t"].str, "end");
+    EXPECT_EQ(end["n"].Int(), 4);
+    EXPECT_EQ(end["why"].str, "close");
+    EXPECT_TRUE(Flag(end, "LEFTKEY"));    // before the close in the same pump
+    EXPECT_FALSE(Flag(end, "RIGHTKEY"));  // after it: ignored
+    EXPECT_FALSE(Flag(end, "UPKEY"));
+    EXPECT_EQ(end["draws"].size(), 0u);
+}
+
+TEST(ReplayEnd, CloseOnTheTitleAndNoStart) {
+    std::vector<Json> closed = Records(RunFile("close_title"));
+    ASSERT_EQ(closed.size(), 2u);
+    EXPECT_EQ(closed[1]["n"].Int(), 0);
+    EXPECT_EQ(closed[1]["why"].str, "close");
+    EXPECT_TRUE(Flag(closed[1], "ENDLESS"));
+    EXPECT_TRUE(closed[1]["controls"]["Picture3"][0].b);  // the Z after the close never came
+    EXPECT_FALSE(Flag(closed[1], "ZKEY"));
+
+    std::vector<Json> idle = Records(RunFile("no_start"));
+    ASSERT_EQ(idle.size(), 2u);
+    EXPECT_EQ(idle[1]["n"].Int(), 0);
+    EXPECT_EQ(idle[1]["why"].str, "frames");
+    EXPECT_FALSE(Flag(idle[1], "XKEY"));
+    EXPECT_TRUE(idle[1]["controls"]["Shape1"][0].b);
+
+    replay::Result r;
+    std::vector<Json> zero = Records(RunText("frames 0\n0 down Z\n", &r));
+    ASSERT_EQ(zero.size(), 2u);
+    EXPECT_EQ(zero[1]["why"].str, "frames");
+    EXPECT_EQ(r.why, replay::EndReason::Frames);
+}
+
+// ---- the loops as the long demos show them -------------------------------------------------
+
+// In the stage phase every counter runs from 0 with its own period, frame by frame.
+void ExpectStageCounters(const Json& rec, int64_t n) {
+    SCOPED_TRACE("frame " + std::to_string(n));
+    EXPECT_EQ(Num(rec, "SPAWNCOUNT"), n % 36);
+    EXPECT_EQ(Num(rec, "STAGECOUNT"), n / 36);
+    EXPECT_EQ(Num(rec, "FLIP"), n % 2);
+    EXPECT_EQ(Num(rec, "CYCLE3"), n % 3);
+    EXPECT_EQ(Num(rec, "CYCLE4"), n % 4);
+    EXPECT_EQ(Num(rec, "BOSSWAIT0"), n % 14);
+    EXPECT_EQ(Num(rec, "BOSSWAIT1"), n % 25);
+    EXPECT_EQ(Num(rec, "BOSSWAIT2"), n % 15);
+    EXPECT_EQ(Num(rec, "DAMAGECOUNT"), n % 14);
+    EXPECT_EQ(Num(rec, "BOSSMODE"), 0);
+}
+
+TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
+    const std::vector<Json>& recs = HandoverRecords();
+    auto frames = Frames(recs);
+    ASSERT_TRUE(frames.count(1));
+    int handovers = 0;
+    for (size_t i = 0; i < recs.size(); ++i) {
+        const Json& r = recs[i];
+        if (r["t"].str == "frame" && r["phase"].str == "stage") {
+            ExpectStageCounters(r, r["n"].Int());
+            EXPECT_LE(r["n"].Int(), 3600);
+        }
+        if (r["t"].str != "handover") continue;
+        ++handovers;
+        EXPECT_EQ(r["n"].Int(), 3600);
+        ASSERT_GT(i, 0u);
+        EXPECT_EQ(recs[i - 1]["n"].Int(), 3600);
+        EXPECT_TRUE(Flag(recs[i - 1], "OWNFLAG"));
+        EXPECT_EQ(r["rand"].size(), 0u);
+        EXPECT_EQ(r["draws"].size(), 0u);
+        EXPECT_EQ(Num(r, "STAGECOUNT"), 0);
+        EXPECT_EQ(Num(r, "BOSSMODE"), 1);
+        EXPECT_EQ(Num(r, "OWNX"), 80);
+        EXPECT_EQ(Num(r, "OWNY"), 288);
+        EXPECT_EQ(r["state"]["BOSS"][4].Int(), 100);  // HP
+        EXPECT_FALSE(r["state"]["BOSS"][6].b);         // BOMB
+        EXPECT_FALSE(r["state"]["BOSS"][13].b);        // CLEARFLAG
+        EXPECT_EQ(r["state"]["ENESHOT"].size(), 0u);
+        for (const Json& e : r["state"]["ENE"].arr) EXPECT_FALSE(e[6].b) << "enemy " << e[0].Int() << " alive";
+        // Counters other than STAGECOUNT run on across the hand-over.
+        EXPECT_EQ(Num(r, "SPAWNCOUNT"), 0);
+        EXPECT_EQ(Num(r, "FLIP"), 0);
+        ASSERT_LT(i + 1, recs.size());
+        const Json& first = recs[i + 1];
+        if (first["t"].str == "frame") {
+            EXPECT_EQ(first["n"].Int(), 3601);
+            EXPECT_EQ(first["phase"].str, "boss");
+            EXPECT_EQ(Num(first, "SPAWNCOUNT"), 1);
+            EXPECT_EQ(Num(first, "STAGECOUNT"), 0);
+            EXPECT_EQ(Num(first, "FLIP"), 1);
+        }
+    }
+    ASSERT_TRUE(frames.count(3600)) << "the game ended before frame 3600";
+    if (Flag(*frames[3600], "OWNFLAG")) {
+        EXPECT_EQ(handovers, 1);
+        for (const auto& [n, rec] : frames)
+            if (n > 3600) EXPECT_EQ((*rec)["phase"].str, "boss") << n;
+        // The boss loop keeps counting STAGECOUNT from 0.
+        if (frames.count(3636)) EXPECT_EQ(Num(*frames[3636], "STAGECOUNT"), 1);
+    } else {
+        EXPECT_EQ(handovers, 0) << "no hand-over without the ship";
+    }
+}
+
+TEST(ReplayLoops, EndlessNeverHandsOver) {
+    std::vector<Json> recs = Records(RunFile("endless"));
+    int64_t last = 0;
+    for (const Json& r : recs) {
+        EXPECT_NE(r["t"].str, "handover");
+        if (r["t"].str != "frame") continue;
+        EXPECT_EQ(r["phase"].str, "stage");
+        EXPECT_TRUE(Flag(r, "ENDLESS"));
+        ExpectStageCounters(r, r["n"].Int());
+        last = r["n"].Int();
+    }
+    EXPECT_GT(last, 3600) << "the endless demo died early; give it a steadier hand";
+    if (recs.back()["why"].str == "frames") {
+        EXPECT_EQ(last, 4000);
+        EXPECT_EQ(Num(recs.back(), "STAGECOUNT"), 111);
+    }
+}
+
+TEST(ReplayLoops, StarsBehindThePlayInTheStageAndInFrontInTheBossLoop) {
+    const std::vector<Json>& recs = HandoverRecords();
+    int bossFrames = 0;
+    for (const Json& r : recs) {
+        if (r["t"].str != "frame") continue;
+        const Json& d = r["draws"];
+        ASSERT_GE(d.size(), 72u);
+        EXPECT_EQ(d[0][0].str, "CLS");
+        size_t firstStar = 0, gauge = 0;
+        for (size_t i = 0; i < d.size(); ++i) {
+            if (d[i][0].str == "PSET" && !firstStar) firstStar = i;
+            if (d[i][0].str == "GAUGEFRAMESPR") gauge = i;
+        }
+        if (r["phase"].str == "stage") {
+            for (size_t i = 1; i <= 71; ++i) ASSERT_EQ(d[i][0].str, "PSET") << "frame " << r["n"].Int();
+        } else {
+            ++bossFrames;
+            EXPECT_GT(firstStar, gauge) << "frame " << r["n"].Int();  // stars after COUNTCOUNT
+        }
+    }
+    if (recs.back()["n"].Int() > 3600) EXPECT_GT(bossFrames, 0);
+}
+
+TEST(ReplayEnd, GameThatEndsItselfGivesATerminateRecord) {
+    replay::Result result;
+    std::vector<Json> recs = Records(RunFile("sitting_duck", &result));
+    const Json& end = recs.back();
+    if (end["why"].str != "terminate") GTEST_SKIP() << "the game does not end by itself yet (no game over)";
+    EXPECT_EQ(result.why, replay::EndReason::Terminate);
+    const Json& before = recs[recs.size() - 2];
+    EXPECT_EQ(before["t"].str, "frame");
+    EXPECT_EQ(end["n"].Int(), before["n"].Int() + 1);  // in place of the frame's own record
+    EXPECT_EQ(end["msgbox"].size(), 2u);
+    EXPECT_EQ(end["draws"][0][0].str, "CLS");          // what the frame drew before the end
+}
+
+// ---- determinism and pictures ----------------------------------------------------------------
+
+TEST(ReplayDeterminism, SameDemoSameBytes) {
+    for (const char* name : {"title_normal", "handover"}) {
+        SCOPED_TRACE(name);
+        std::string a = RunFile(name), b = RunFile(name);
+        EXPECT_GT(a.size(), 1000u);
+        EXPECT_TRUE(a == b);
+    }
+    // Another seed, another star field.
+    std::string s1 = RunText("seed 1\n0 down Z\nframes 1\n"), s2 = RunText("seed 2\n0 down Z\nframes 1\n");
+    auto stars = [](const std::string& trace) {
+        std::vector<int64_t> out;
+        for (const Json& s : Records(trace)[0]["state"]["HAIKEI"].arr)
+            for (const Json& v : s.arr) out.push_back(v.Int());
+        return out;
+    };
+    EXPECT_NE(stars(s1), stars(s2));
+}
+
+// Top-left pixel of a written picture; 0xFFFFFFFF when it cannot be read.
+Uint32 CornerPixel(const std::filesystem::path& png, int* w = nullptr, int* h = nullptr) {
+    SDL_Surface* img = IMG_Load(png.c_str());
+    if (!img) return 0xFFFFFFFFu;
+    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGB888, 0);
+    SDL_FreeSurface(img);
+    if (!rgb) return 0xFFFFFFFFu;
+    if (w) *w = rgb->w;
+    if (h) *h = rgb->h;
+    Uint32 px = static_cast<const Uint32*>(rgb->pixels)[5 * rgb->pitch / 4 + 5] & 0xFFFFFF;
+    SDL_FreeSurface(rgb);
+    return px;
+}
+
+TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
+    AssetFolder folder;
+    std::filesystem::path out = folder.path() / "png";
+    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), {folder.str(), out.string(), 2});
+    for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
+        SCOPED_TRACE(name);
+        int w = 0, h = 0;
+        Uint32 corner = CornerPixel(out / name, &w, &h);
+        ASSERT_NE(corner, 0xFFFFFFFFu) << IMG_GetError();
+        EXPECT_EQ(w, 292);  // the client area
+        EXPECT_EQ(h, 366);
+        EXPECT_NE(corner, 0xFFFFFFu);  // the cover is gone once Z was pressed
+    }
+    EXPECT_FALSE(std::filesystem::exists(out / "000001.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "000003.png"));
+    EXPECT_FALSE(std::filesystem::exists(out / "000005.png"));
+
+    // Without a start, frame 0 is the title: the white cover.
+    std::filesystem::path title = folder.path() / "title";
+    replay::RunToString(replay::ParseDemo("0 down Down\n", "t.demo"), {folder.str(), title.string(), 1});
+    EXPECT_EQ(CornerPixel(title / "000000.png"), 0xFFFFFFu);
+}
+
+TEST(ReplayFailures, MissingPictureAtStartUp) {
+    AssetFolder folder;
+    std::filesystem::remove(folder.path() / "title2.gif");
+    try {
+        replay::RunToString(replay::ParseDemo("0 down Z\n", "m.demo"), {folder.str()});
+        ADD_FAILURE() << "ran without title2.gif";
+    } catch (const replay::ReplayFailure& e) {
+        EXPECT_NE(std::string(e.what()).find("title2.gif"), std::string::npos) << e.what();
+    }
+}
+
+}  // namespace
+}  // namespace orbiline
