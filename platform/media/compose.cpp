@@ -95,7 +95,9 @@ private:
             Fill(out_, box, Box(tx - 2, y, caption.Width + 4, caption.Height), c.BackColor);
             text_.DrawText(out_, tx, y, c.TextFont, c.Caption(), c.ForeColor, box);
         }
-        DrawChildren(c, x, y, box);
+        // Children stay inside the etched border: a caption too wide for the frame is
+        // cut short rather than drawn over the border.
+        DrawChildren(c, x, y, Intersect(box, Box(x + 2, y, w - 4, h - 2)));
     }
 
     void DrawPictureBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {

@@ -51,6 +51,7 @@ std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::strin
         *error = "the file is empty";
         return nullptr;
     }
+    if (!CheckGifStructure(bytes.data(), bytes.size(), error)) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         *error = SDL_GetError();

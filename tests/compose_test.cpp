@@ -1,0 +1,388 @@
+// The composed client area as a player sees it: the title cover, the layout beneath
+// it, clipping, and start-up with a missing or broken picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/media/media.hpp"
+#include "support/fixture.hpp"
+
+namespace orbiline {
+namespace {
+
+using testing::Game;
+namespace fs = std::filesystem;
+
+constexpr Color kWhite = RGB(255, 255, 255);
+constexpr Color kBlack = RGB(0, 0, 0);
+constexpr Color kRed = RGB(255, 0, 0);
+constexpr Color kShadow = RGB(128, 128, 128);
+
+struct Box {
+    int x0, y0, x1, y1;  // [x0, x1) x [y0, y1)
+    bool Contains(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+};
+
+Surface Composed(Game& g) {
+    Surface out;
+    g.display.Compose(out);
+    return out;
+}
+
+// Bounding box of the pixels of one colour; empty (x0 >= x1) when there are none.
+Box BoundsOf(const Surface& s, Color c) {
+    Box b{s.Width(), s.Height(), 0, 0};
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x)
+            if (s.Pixel(x, y) == c) b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+    return b;
+}
+
+int CountIn(const Surface& s, const Box& box, bool (*pred)(Color)) {
+    int n = 0;
+    for (int y = box.y0; y < box.y1; ++y)
+        for (int x = box.x0; x < box.x1; ++x)
+            if (pred(s.Pixel(x, y))) ++n;
+    return n;
+}
+
+bool IsDark(Color c) { return ((c >> 16) & 255) < 96 && ((c >> 8) & 255) < 96 && (c & 255) < 96; }
+bool IsGrey(Color c) { return ((c >> 16) & 255) == ((c >> 8) & 255) && ((c >> 8) & 255) == (c & 255); }
+bool IsBright(Color c) { return ((c >> 16) & 255) > 160 && ((c >> 8) & 255) > 160 && (c & 255) > 160; }
+
+TEST(Compose, StartUpShowsOnlyTheCover) {
+    Game g;
+    const Surface out = Composed(g);
+    ASSERT_EQ(out.Width(), 292);
+    ASSERT_EQ(out.Height(), 366);
+
+    const Surface& title = *g.form.Picture4.Picture();
+    const Box picture{18, 30, 18 + title.Width(), 30 + title.Height()};
+    const Box cursor{55, 245, 68, 258};
+    auto labelBox = [](const Control& l) { return Box{l.Left, l.Top, l.Left + l.Width, l.Top + l.Height}; };
+    const Box normal = labelBox(g.form.Label9), endless = labelBox(g.form.Label10);
+
+    // The title picture, copied as it is.
+    for (int y = 0; y < title.Height(); ++y)
+        for (int x = 0; x < title.Width(); ++x)
+            ASSERT_EQ(out.Pixel(18 + x, 30 + y), title.Pixel(x, y)) << x << "," << y;
+
+    // The cursor: a red disc in its 13 x 13 box, centred on (61, 251).
+    EXPECT_EQ(out.Pixel(61, 251), kRed);
+    EXPECT_EQ(out.Pixel(55, 251), kRed);
+    EXPECT_EQ(out.Pixel(67, 251), kRed);
+    EXPECT_EQ(out.Pixel(61, 245), kRed);
+    EXPECT_EQ(out.Pixel(55, 245), kWhite) << "the box's corner lies outside the disc";
+    int red = CountIn(out, cursor, [](Color c) { return c == kRed; });
+    EXPECT_GT(red, 115);
+    EXPECT_LT(red, 150);
+
+    // The menu: black text on white, nothing else in colour.
+    for (const Box& item : {normal, endless}) {
+        EXPECT_GT(CountIn(out, item, IsDark), 100);
+        EXPECT_EQ(CountIn(out, item, [](Color c) { return !IsGrey(c); }), 0);
+    }
+    EXPECT_GT(normal.x1 - normal.x0, 80) << "the items size themselves to their text";
+
+    // Everything else is the cover's white: the playfield, frames and labels lie beneath.
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            if (picture.Contains(x, y) || cursor.Contains(x, y) || normal.Contains(x, y) || endless.Contains(x, y))
+                continue;
+            ASSERT_EQ(out.Pixel(x, y), kWhite) << x << "," << y;
+        }
+}
+
+TEST(Compose, CursorFollowsTheMenu) {
+    Game g;
+    g.form.Form_KeyDown(VK_DOWN);
+    const Surface out = Composed(g);
+    EXPECT_EQ(out.Pixel(61, 291), kRed);
+    EXPECT_EQ(out.Pixel(61, 251), kWhite);
+}
+
+class ComposePlay : public ::testing::Test {
+protected:
+    void SetUp() override { g.form.StartPlay(); }
+    Game g;
+};
+
+TEST_F(ComposePlay, PlayfieldBorderAndCanvas) {
+    // Something recognisable on the canvas, up to its edges.
+    Surface& field = g.form.Picture2.Canvas;
+    field.SetPixel(0, 0, RGB(1, 2, 3));
+    field.SetPixel(187, 315, RGB(4, 5, 6));
+    const Surface out = Composed(g);
+
+    // The canvas sits inside a 2-pixel sunken border.
+    for (int y = 0; y < 316; ++y)
+        for (int x = 0; x < 188; ++x) ASSERT_EQ(out.Pixel(2 + x, 2 + y), field.Pixel(x, y)) << x << "," << y;
+    EXPECT_EQ(out.Pixel(2, 2), RGB(1, 2, 3));
+    EXPECT_EQ(out.Pixel(189, 317), RGB(4, 5, 6));
+    // Outer ring: dark at the top and left, light at the bottom and right; inner ring likewise.
+    EXPECT_EQ(out.Pixel(0, 0), kShadow);
+    EXPECT_EQ(out.Pixel(100, 0), kShadow);
+    EXPECT_EQ(out.Pixel(0, 200), kShadow);
+    EXPECT_EQ(out.Pixel(100, 319), kWhite);
+    EXPECT_EQ(out.Pixel(191, 200), kWhite);
+    EXPECT_EQ(out.Pixel(100, 1), RGB(64, 64, 64));
+    EXPECT_EQ(out.Pixel(100, 318), RGB(192, 192, 192));
+    // Nothing of the playfield beyond its outer size.
+    EXPECT_EQ(out.Pixel(192, 100), kBlack);
+    EXPECT_EQ(out.Pixel(100, 320), kBlack);
+}
+
+TEST_F(ComposePlay, FramesHaveCaptionsAndEtchedBorders) {
+    const Surface out = Composed(g);
+    struct Case {
+        const Control* frame;
+        Color text;
+    };
+    for (const Case& c : {Case{&g.form.Frame1, RGB(224, 224, 224)}, Case{&g.form.Frame2, kWhite},
+                          Case{&g.form.Frame3, RGB(224, 224, 224)}}) {
+        SCOPED_TRACE(c.frame->Name);
+        const int x = c.frame->Left, y = c.frame->Top, w = c.frame->Width, h = c.frame->Height;
+        EXPECT_EQ(x, 197);
+        const int caption = g.display.MeasureText(c.frame->TextFont, c.frame->Caption()).Width;
+        // Left, right and bottom edges: dark line with a light one beside it.
+        EXPECT_EQ(out.Pixel(x, y + h / 2), kShadow);
+        EXPECT_EQ(out.Pixel(x + 1, y + h / 2), kWhite);
+        EXPECT_EQ(out.Pixel(x + w - 2, y + h / 2), kShadow);
+        EXPECT_EQ(out.Pixel(x + w - 1, y + h / 2), kWhite);
+        EXPECT_EQ(out.Pixel(x + w / 2, y + h - 2), kShadow);
+        EXPECT_EQ(out.Pixel(x + w / 2, y + h - 1), kWhite);
+        EXPECT_EQ(out.Pixel(x + w, y + h / 2), kBlack) << "nothing beyond the frame";
+        // The caption in the frame's text colour at its top-left, breaking the top line.
+        const Box captionBox{x + 8, y, x + 8 + caption, y + 14};
+        // Antialiased: no pixel brighter than the text colour, plenty of ink.
+        int inked = 0;
+        Color brightest = kBlack;
+        for (int yy = captionBox.y0; yy < captionBox.y1; ++yy)
+            for (int xx = captionBox.x0; xx < captionBox.x1; ++xx) {
+                const Color px = out.Pixel(xx, yy);
+                ASSERT_TRUE(IsGrey(px)) << xx << "," << yy;
+                if (px != kBlack) ++inked;
+                brightest = std::max(brightest, px);
+            }
+        EXPECT_GT(inked, 20);
+        EXPECT_LE(brightest, c.text);
+        EXPECT_GE(brightest, c.text - RGB(48, 48, 48));
+        int lineY = -1;
+        for (int yy = y; yy < y + h && lineY < 0; ++yy)
+            if (out.Pixel(x + 2, yy) == kShadow) lineY = yy;
+        ASSERT_GT(lineY, y);
+        EXPECT_EQ(out.Pixel(x + w - 4, lineY), kShadow) << "top line right of the caption";
+        EXPECT_EQ(out.Pixel(x + 7, lineY), kBlack) << "top line broken under the caption";
+    }
+}
+
+// Labels in frames are placed in 1/15 pixel: recolour their backgrounds to find them.
+TEST_F(ComposePlay, LabelPositionsInFrames) {
+    struct Case {
+        Control* label;
+        Control* frame;
+        int x, y;  // expected, in client pixels
+    };
+    const std::vector<Case> cases = {
+        {&g.form.Label1, &g.form.Frame1, 197 + 17, 24 + 24},  // 250, 360 twips: 16.67 rounds to 17
+        {&g.form.Label2, &g.form.Frame2, 197 + 17, 96 + 16},  // 250, 240
+        {&g.form.Label3, &g.form.Frame3, 197 + 16, 176 + 16},  // 240, 240
+        {&g.form.Label4, &g.form.Frame3, 197 + 16, 176 + 40},  // 240, 600
+        {&g.form.Label5, &g.form.Frame3, 197 + 16, 176 + 64},  // 240, 960
+    };
+    Color colour = RGB(10, 200, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label->Name);
+        c.label->BackColor = colour;
+        const Surface out = Composed(g);
+        const Box b = BoundsOf(out, colour);
+        EXPECT_EQ(b.x0, c.x);
+        EXPECT_EQ(b.y0, c.y);
+        // Sized in twips, drawn rounded, clipped inside the frame's right border.
+        const int frameRight = c.frame->Left + c.frame->Width - 2;
+        EXPECT_EQ(b.x1, std::min(c.x + c.label->WidthPx(), frameRight));
+        EXPECT_EQ(b.y1, c.y + c.label->HeightPx());
+        c.label->BackColor = kBlack;
+    }
+    EXPECT_EQ(g.form.Label2.WidthPx(), 57);
+    EXPECT_EQ(g.form.Label2.HeightPx(), 17);
+}
+
+TEST_F(ComposePlay, WindowLabelsAndOwnSurface) {
+    g.form.win.Own.FillBox(10, 326, 30, 12, RGB(0, 255, 255));  // where the gauge goes
+    const Surface out = Composed(g);
+    EXPECT_EQ(out.Pixel(20, 330), RGB(0, 255, 255));
+
+    // Lives: grey box at 10, 346 of the caption's size, yellow stars in it.
+    const Control& l6 = g.form.Label6;
+    EXPECT_EQ(BoundsOf(out, RGB(128, 128, 128)).y1, 346 + l6.Height);
+    const Box lives{10, 346, 10 + l6.Width, 346 + l6.Height};
+    EXPECT_EQ(out.Pixel(10, 346 + l6.Height - 1), RGB(128, 128, 128));
+    EXPECT_GT(CountIn(out, lives, [](Color c) { return c == RGB(255, 255, 0); }), 50);
+
+    // The mode: white text on a transparent background, nothing but black and white-ish there.
+    const Control& l11 = g.form.Label11;
+    const Box mode{224, 296, 224 + l11.Width, 296 + l11.Height};
+    EXPECT_GT(CountIn(out, mode, IsBright), 20);
+    EXPECT_EQ(CountIn(out, mode, [](Color c) { return !IsGrey(c); }), 0);
+    EXPECT_EQ(out.Pixel(224, 296 + l11.Height - 1), kBlack);
+}
+
+TEST_F(ComposePlay, HiddenControlsAreNotDrawn) {
+    const Surface before = Composed(g);
+    g.form.Text2.SetCaption("000  0  0");
+    EXPECT_EQ(Composed(g), before) << "the diagnostic fields stay hidden";
+    g.form.Text2.Visible = true;
+    EXPECT_EQ(Composed(g).Pixel(104 + 70, 208 + 9), kWhite) << "a shown text field would be drawn";
+    g.form.Text2.Visible = false;
+
+    // A hidden cover hides its children with it, even if they are marked shown.
+    EXPECT_TRUE(g.form.Label9.Visible);
+    EXPECT_EQ(CountIn(before, Box{0, 0, 292, 366}, [](Color c) { return c == kRed; }), 0);
+}
+
+// End captions inside the playfield are clipped to its inner area, not its border.
+TEST_F(ComposePlay, PlayfieldLabelsClipToTheInnerArea) {
+    const Surface before = Composed(g);
+    g.form.ShowCaption(g.form.Label7, 150, 300, "GAME OVER");
+    const Surface out = Composed(g);
+    int changedInside = 0;
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x) {
+            if (out.Pixel(x, y) == before.Pixel(x, y)) {
+                continue;
+            }
+            ASSERT_TRUE(x >= 2 && x < 190 && y >= 2 && y < 318) << "drawn outside the inner area at " << x << "," << y;
+            ++changedInside;
+        }
+    EXPECT_GT(changedInside, 20);
+}
+
+TEST(Text, MeasureMatchesWhatIsDrawn) {
+    media::TextRenderer text;
+    ASSERT_FALSE(text.FontFile().empty()) << "no font with Japanese characters";
+    struct Case {
+        Font font;
+        std::string caption;
+        int px;  // the size in pixels at 96 dpi
+    };
+    const std::vector<Case> cases = {
+        {Font{12, true, true}, "0000000", 16}, {Font{9, false, false}, "連鎖", 12},
+        {Font{15.75, true, true}, "エンドレスモード", 21}, {Font{12, false, false}, "ENERGY(10) :★★", 16},
+        {Font{8.25, true, true}, "ENDLESS", 11}, {Font{24, true, true}, "GAME", 32},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        const TextSize size = text.MeasureText(c.font, c.caption);
+        EXPECT_GE(size.Height, c.px);
+        EXPECT_LE(size.Height, c.px + c.px / 4);
+        Surface s(size.Width + 40, size.Height + 40, kBlack);
+        text.DrawText(s, 20, 20, c.font, c.caption, kWhite);
+        Box ink{s.Width(), s.Height(), 0, 0};
+        int inked = CountIn(s, Box{0, 0, s.Width(), s.Height()}, [](Color px) { return px != kBlack; });
+        ASSERT_GT(inked, 10);
+        // Every drawn pixel lies inside the measured box, and the ink reaches near its right end.
+        for (int y = 0; y < s.Height(); ++y)
+            for (int x = 0; x < s.Width(); ++x)
+                if (s.Pixel(x, y) != kBlack) {
+                    ink = Box{std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x + 1), std::max(ink.y1, y + 1)};
+                    ASSERT_TRUE(x >= 20 && x < 20 + size.Width && y >= 20 && y < 20 + size.Height) << x << "," << y;
+                }
+        EXPECT_GE(ink.x1, 20 + size.Width - 4);
+    }
+    // Bold is wider, italic leans: both change what is drawn.
+    const std::string s = "Hi score";
+    EXPECT_GT(text.MeasureText(Font{12, true, false}, s).Width, text.MeasureText(Font{12, false, false}, s).Width);
+    Surface upright(120, 30, kBlack), italic(120, 30, kBlack);
+    text.DrawText(upright, 0, 0, Font{12, false, false}, s, kWhite);
+    text.DrawText(italic, 0, 0, Font{12, false, true}, s, kWhite);
+    EXPECT_FALSE(upright == italic);
+}
+
+TEST(Text, BlendsOntoTheBackgroundAndClips) {
+    media::TextRenderer text;
+    const Font f{15.75, true, true};
+    Surface s(200, 40, RGB(0, 0, 255));
+    text.DrawText(s, 0, 0, f, "ノーマルモード", RGB(255, 0, 0), media::Rect{0, 0, 50, 40});
+    bool blended = false;
+    for (int y = 0; y < s.Height(); ++y)
+        for (int x = 0; x < s.Width(); ++x) {
+            const Color c = s.Pixel(x, y);
+            if (x >= 50) {
+                ASSERT_EQ(c, RGB(0, 0, 255)) << "drawn beyond the clip at " << x;
+            }
+            ASSERT_EQ((c >> 8) & 255, 0u) << "only red and blue mix";
+            if (c != RGB(0, 0, 255) && c != RGB(255, 0, 0)) blended = true;
+        }
+    EXPECT_TRUE(blended) << "edges are antialiased";
+    // Drawing off the surface is harmless.
+    text.DrawText(s, -500, -500, f, "連鎖", RGB(255, 0, 0));
+    text.DrawText(s, 190, 35, f, "連鎖", RGB(255, 0, 0));
+    text.DrawText(s, 0, 0, f, "", RGB(255, 0, 0));
+    EXPECT_EQ(text.MeasureText(f, "").Width, 0);
+}
+
+// ---- start-up with a missing or unreadable picture -------------------------------
+
+enum class Damage { Missing, Empty, Directory, Truncated, NotAGif };
+
+void DamagePicture(const fs::path& file, Damage damage) {
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    fs::remove(file);
+    switch (damage) {
+        case Damage::Missing: break;
+        case Damage::Empty: std::ofstream(file, std::ios::binary).flush(); break;
+        case Damage::Directory: fs::create_directory(file); break;
+        case Damage::Truncated: std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2); break;
+        case Damage::NotAGif: std::ofstream(file, std::ios::binary) << "GIF? no, a note\n"; break;
+    }
+}
+
+TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
+    const char* damages[] = {"missing", "empty", "directory", "truncated", "not a GIF"};
+    for (const char* name : {"wind.gif", "title.gif", "title2.gif"}) {
+        for (Damage d : {Damage::Missing, Damage::Empty, Damage::Directory, Damage::Truncated, Damage::NotAGif}) {
+            SCOPED_TRACE(std::string(name) + ", " + damages[static_cast<int>(d)]);
+            Game g(false);
+            DamagePicture(g.folder.path() / name, d);
+            ::testing::internal::CaptureStderr();
+            int status = -1;
+            try {
+                g.form.Form_Load();
+            } catch (const Terminated& t) {
+                status = t.status;
+            }
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(status, 1);
+            const auto boxes = g.display.MsgBoxes();
+            ASSERT_EQ(boxes.size(), 1u);
+            for (const std::string& text : {boxes[0], err}) {
+                EXPECT_NE(text.find(name), std::string::npos) << text;
+                EXPECT_NE(text.find(g.folder.str()), std::string::npos) << text;
+            }
+            EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        }
+    }
+}
+
+TEST(StartupPictures, PictureWithoutTrailerStillLoads) {
+    // Some encoders leave out the final byte; the picture itself is whole.
+    Game g(false);
+    const fs::path file = g.folder.path() / "title.gif";
+    std::ifstream in(file, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    ASSERT_EQ(bytes.back(), ';');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 1);
+    EXPECT_NO_THROW(g.form.Form_Load());
+    EXPECT_TRUE(g.display.MsgBoxes().empty());
+}
+
+}  // namespace
+}  // namespace orbiline
