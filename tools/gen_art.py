@@ -5,7 +5,9 @@ title.gif and title2.gif.
 Everything is drawn here from shapes, colour ramps and a little lighting; nothing is
 read from disk. Run it from the repository root (or pass the output folder):
 
-    /usr/bin/python3 tools/gen_art.py [assets]
+    /usr/bin/python3 tools/gen_art.py [assets [docs/sheet.png]]
+
+The optional second argument also writes the sheet scaled up twice as a PNG.
 
 The output is deterministic: running it twice gives the same bytes.
 
@@ -217,7 +219,7 @@ def paint(sp, pts, ramp, light=(-0.55, -0.75, 0.65), round_=3.0, bias=0.0, dithe
         sp.set(x, y, ramp_pick(ramp, v, x, y, dither))
 
 
-def paint_sphere(sp, cx, cy, r, ramp, light=(-0.5, -0.7, 0.6), bias=0.0, dither=True, pts=None):
+def paint_sphere(sp, cx, cy, r, ramp, light=(-0.5, -0.7, 0.6), bias=0.0, dither=False, pts=None):
     lx, ly, lz = light
     ln = math.sqrt(lx * lx + ly * ly + lz * lz)
     lx, ly, lz = lx / ln, ly / ln, lz / ln
@@ -325,9 +327,9 @@ def dust(phase):
     sp = Sprite(16, 23)
     cx, cy = 7.5, 7.5
     # Swirling core.
-    pts = ellipse(cx, cy, 5.2, 5.2)
+    pts = ellipse(cx, cy, 5.8, 5.8)
     for (x, y) in pts:
-        d = math.hypot(x - cx, y - cy) / 5.2
+        d = math.hypot(x - cx, y - cy) / 5.8
         a = math.atan2(y - cy, x - cx)
         swirl = math.sin(2 * a + d * 5.0 + phase * math.pi) * 0.5 + 0.5
         v = (1 - d) * 0.75 + swirl * 0.3
@@ -360,8 +362,8 @@ def enemy_dart():
     paint(sp, fins, ORANGE, round_=1.0)
     body = polygon([(11.5, 1), (18.5, 1), (18.5, 18), (15, 29), (11.5, 18)])
     paint(sp, body, HULL, round_=2.5, bias=0.05)
-    eye = ellipse(15, 15, 2.2, 3.2)
-    paint_sphere(sp, 14.5, 14, 3, GOLD, pts=eye, bias=0.05)
+    eye = ellipse(15, 14.5, 1.8, 3.4)
+    paint_sphere(sp, 14.2, 13.5, 3.2, CYAN, pts=eye, bias=0.05)
     for y in (3, 4):
         for x in (13, 14, 15, 16, 17):
             sp.set(x, y, FLAME[2] if y == 3 else FLAME[1])
@@ -453,7 +455,7 @@ def explosion(k):
         puffs.append((a, rng.uniform(0.75, 1.0), rng.uniform(0.8, 1.15)))
     spread = [1.5, 4.0, 6.5, 9.0, 11.0][k]
     size = [4.2, 5.6, 6.2, 5.4, 3.0][k]
-    heat = [1.0, 0.92, 0.7, 0.5, 0.6][k]
+    heat = [1.0, 0.92, 0.7, 0.5, 0.75][k]
     ramp = FLAME if k < 2 else ORANGE if k == 2 else RED if k == 3 else STEEL
     lit = {}
     for a, dist, sz in puffs:
@@ -587,46 +589,60 @@ def gauge_fill(phase):
 
 
 def boss(phase):
-    """64 x 64 mothership, nose down; the phases differ in lights and the core's pulse."""
+    """64 x 64 mothership, nose down; the phases differ in lights, the core's pulse and
+    the glow at the claws' tips."""
     sp = Sprite(64, 64)
     w = 64
-    # Side cannons.
-    cannons = mirrored(rect(4, 22, 9, 46) | polygon([(3.5, 24), (10.5, 24), (9.5, 14), (4.5, 14)]), w)
-    paint(sp, cannons, STEEL, round_=2.0)
+    # Claws reaching down on both sides.
+    claws = mirrored(polygon([(2.5, 25), (17, 30), (14, 42), (8.5, 59), (5.5, 50), (2.5, 36)]), w)
+    paint(sp, claws, PURPLE, round_=2.5, bias=-0.08)
+    # Cannons on the claws.
+    cannons = mirrored(rect(6, 36, 9, 50), w)
+    paint(sp, cannons, STEEL, round_=1.5, bias=0.05)
     # Wide saucer hull.
-    hull = mirrored(ellipse(31.5, 28, 29.5, 11.5), w)
+    hull = mirrored(ellipse(31.5, 27, 29.5, 10.5), w)
     paint(sp, hull, PURPLE, round_=4.0)
     # Lower prow.
-    prow = mirrored(polygon([(14, 30), (32, 30), (32, 58), (25, 54), (18, 42)]), w)
+    prow = mirrored(polygon([(15, 30), (32, 30), (32, 59), (26, 55), (19, 44)]), w)
     paint(sp, prow, STEEL, round_=3.0, bias=0.05)
-    # Upper dome.
-    dome = mirrored(ellipse(31.5, 17, 13.5, 12), w)
-    paint_sphere(sp, 29, 15, 13.5, HULL, pts=dome, bias=-0.05)
-    # Plating lines on the hull.
-    for x in range(3, 61):
-        for y in (27,):
+    # Armour seams across the prow.
+    for y in (45, 51):
+        for x in range(64):
             c = sp.get(x, y)
-            if c is not None and (x < 18 or x > 45):
-                sp.set(x, y, mix(c, PURPLE[0], 0.6))
-    # Gun muzzles.
-    for x in (5, 6, 7, 8, 55, 56, 57, 58):
-        sp.set(x, 46, OUTLINE)
-        sp.set(x, 47, RED[2] if phase == 0 else RED[3])
+            if c is not None and c != OUTLINE and 19 <= x <= 44:
+                sp.set(x, y, mix(c, STEEL[0], 0.6))
+    # Bridge dome.
+    dome = mirrored(ellipse(31.5, 16, 12.5, 11), w)
+    paint_sphere(sp, 28, 13, 12.5, [STEEL[0], STEEL[1], (70, 96, 140), (120, 170, 210), (220, 244, 255)],
+                 pts=dome, bias=0.1)
+    # Seam around the hull's waist.
+    for x in range(3, 61):
+        c = sp.get(x, 27)
+        if c is not None and (x < 19 or x > 44):
+            sp.set(x, 27, mix(c, PURPLE[0], 0.6))
+    # Cannon muzzles, flashing on the second image.
+    for x in (6, 7, 8, 9):
+        for xx in (x, 63 - x):
+            sp.set(xx, 50, OUTLINE)
+            sp.set(xx, 51, RED[2] if phase == 0 else FLAME[3])
+            if phase == 1 and x in (7, 8):
+                sp.set(xx, 52, FLAME[2])
+    # Claw tips glow.
+    for xx in (9, 54):
+        sp.set(xx, 57, RED[3] if phase == 0 else FLAME[3])
     # Core: a big red eye that pulses.
-    core = ellipse(31.5, 36, 6.4, 6.4)
-    glow(sp, 31.5, 36, 6.8 if phase == 0 else 8.5, RED, core=1.1, pts=core)
-    for (x, y) in ellipse(30.5, 34.5, 1.6, 1.6):
+    core = ellipse(31.5, 37, 6.4, 6.4)
+    glow(sp, 31.5, 37, 6.8 if phase == 0 else 8.5, RED, core=1.1, pts=core)
+    for (x, y) in ellipse(30.5, 35.5, 1.6, 1.6):
         sp.set(x, y, WHITE)
     # Running lights along the saucer's rim alternate.
-    for i, x in enumerate(range(6, 58, 6)):
-        xx = x if x < 32 else x + 1
-        y = 33 if abs(xx - 31.5) > 16 else 37
-        if abs(xx - 31.5) > 10:
-            on = (i + phase) % 2 == 0
-            sp.set(xx, y, (255, 236, 140) if on else (120, 80, 20))
-    # Dome windows.
-    for x in (24, 28, 35, 39):
-        sp.set(x, 20, CYAN[3] if (x // 4 + phase) % 2 else CYAN[2])
+    for i, x in enumerate(range(5, 20, 4)):
+        on = (i + phase) % 2 == 0
+        for xx in (x, 63 - x):
+            sp.set(xx, 31 + (x > 12), (255, 236, 140) if on else (120, 80, 20))
+    # Bridge windows.
+    for i, x in enumerate((23, 27, 36, 40)):
+        sp.set(x, 20, CYAN[3] if (i + phase) % 2 else CYAN[2])
         sp.set(x, 21, CYAN[1])
     sp.outline()
     return sp
@@ -800,8 +816,8 @@ def draw_title(frame):
         return pts
 
     for x, y, t in orbit_points(False):
-        setp(x, y, (150, 170, 210))
-        setp(x, y + 1, (190, 204, 232))
+        setp(x, y, GOLD[1])
+        setp(x, y + 1, GOLD[2])
 
     # Letters: shadow first, then outline, then a vertical gradient face.
     x = 74
@@ -856,8 +872,11 @@ def draw_title(frame):
         setp(px, py, ramp_pick(LETTER_TOP[::-1], clamp(0.12 + 0.88 * v + band, 0, 1), px, py))
 
     for x, y, t in orbit_points(True):
-        setp(x, y, (40, 60, 150))
-        setp(x, y + 1, (90, 120, 200))
+        setp(x, y - 1, INK)
+        setp(x, y, GOLD[4])
+        setp(x, y + 1, GOLD[3])
+        setp(x, y + 2, GOLD[2])
+        setp(x, y + 3, INK)
     # A moon riding the orbit.
     mt = 0.35 * math.pi
     mx = pcx + orbit_a * math.cos(mt) * math.cos(tilt) - orbit_b * math.sin(mt) * math.sin(tilt)
@@ -869,54 +888,65 @@ def draw_title(frame):
         v = 0.6 - 0.45 * nx - 0.55 * ny
         setp(px, py, ramp_pick(RED[1:], clamp(v, 0, 1), px, py))
 
-    # The orbit line continues as a sweep under the word.
-    for i in range(0, 400):
-        t = i / 399
-        sx = 60 + 180 * t
-        sy = top + 70 + 10 * math.sin(t * math.pi * 1.2) - 10 * t
-        thick = 1 if t < 0.3 else 2 if t < 0.7 else 3
-        for k in range(thick):
-            setp(int(sx), int(sy) + k, (40, 60, 150) if k == 0 else (110, 140, 210))
+    def blit2x(sprite, ox, oy):
+        for yy in range(sprite.h):
+            for xx in range(sprite.w):
+                c = sprite.px[yy][xx]
+                if c is not None:
+                    for a in range(2):
+                        for b in range(2):
+                            setp(ox + xx * 2 + a, oy + yy * 2 + b, c)
 
-    # The player's ship, twice its size, climbing at the end of the sweep.
-    shipimg = ship()
-    sx0, sy0 = 172, 118
-    for yy in range(32):
-        for xx in range(32):
-            c = shipimg.px[yy][xx]
-            if c is None:
-                continue
-            for a in range(2):
-                for b in range(2):
-                    setp(sx0 + xx * 2 + a, sy0 + yy * 2 + b, c)
-    # Engine flame flickers between the frames.
-    flame_len = 10 if frame == 0 else 6
+    # Two enemies diving in on the left.
+    blit2x(enemy_dart(), 16, 108)
+    blit2x(enemy_bat(0), 88, 124)
+
+    # The player's ship, twice its size, climbing on a trail of exhaust.
+    sx0, sy0 = 170, 104
+    blit2x(ship(), sx0, sy0)
+    for ex in (sx0 + 23, sx0 + 39):
+        for yy in range(sy0 + 64, H):
+            step = yy - (sy0 + 64)
+            if step % (2 + step // 8) == 0:
+                setp(ex, yy, (120, 180, 240) if step < 24 else (180, 210, 245))
+    # Engine flame, which flickers between the two frames.
+    flame_len = 16 if frame == 0 else 10
+    flame = set()
     for yy in range(flame_len):
-        for xx in range(-2, 2):
-            tt = yy / flame_len
-            if abs(xx + 0.5) > 2.0 * (1 - tt):
-                continue
-            c = FLAME[4] if tt < 0.3 else FLAME[3] if tt < 0.6 else FLAME[2]
-            setp(sx0 + 32 + xx, sy0 + 62 + yy, c)
+        tt = yy / flame_len
+        half = 2.5 * (1 - tt) + 0.6
+        for xx in range(-4, 4):
+            if abs(xx + 0.5) <= half:
+                flame.add((sx0 + 32 + xx, sy0 + 62 + yy))
+    for (fx, fy) in flame:
+        for dx, dy in ((1, 0), (-1, 0), (0, 1)):
+            if (fx + dx, fy + dy) not in flame:
+                setp(fx + dx, fy + dy, RED[1])
+    for (fx, fy) in flame:
+        tt = (fy - sy0 - 62) / flame_len
+        edge = (fx - 1, fy) not in flame or (fx + 1, fy) not in flame
+        c = FLAME[2] if edge else FLAME[3] if tt < 0.5 else FLAME[2]
+        setp(fx, fy, c)
 
-    # The glint: a four-point star on the planet's shine and a smaller one on the 'i'.
+    # The glint: four-point stars that flare on one frame and shrink on the other.
     def sparkle(cx, cy, size):
         for d in range(-size, size + 1):
-            c = WHITE if abs(d) <= size // 2 else (190, 230, 255)
+            c = WHITE if abs(d) <= size // 2 else (150, 220, 255)
             setp(cx + d, cy, c)
             setp(cx, cy + d, c)
         if size >= 3:
             for d in (-1, 1):
-                setp(cx + d, cy + d, (210, 240, 255))
-                setp(cx + d, cy - d, (210, 240, 255))
+                setp(cx + d, cy + d, (200, 236, 255))
+                setp(cx + d, cy - d, (200, 236, 255))
 
     if frame == 0:
-        sparkle(int(pcx - 10), int(pcy - 12), 7)
-        sparkle(150, top + 5, 4)
+        sparkle(int(pcx + 12), int(pcy + 14), 6)
+        sparkle(151, top + 42, 5)
+        sparkle(sx0 + 31, sy0 + 6, 3)
     else:
-        sparkle(int(pcx - 10), int(pcy - 12), 3)
-        sparkle(150, top + 5, 2)
-        sparkle(228, top + 22, 3)
+        sparkle(int(pcx + 12), int(pcy + 14), 2)
+        sparkle(151, top + 42, 3)
+        sparkle(sx0 + 31, sy0 + 6, 1)
     return img
 
 
@@ -937,8 +967,13 @@ def save_gif(img, path):
 
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "assets"
+    preview = sys.argv[2] if len(sys.argv) > 2 else None
     os.makedirs(out, exist_ok=True)
-    save_gif(build_sheet(), os.path.join(out, "wind.gif"))
+    sheet = build_sheet()
+    save_gif(sheet, os.path.join(out, "wind.gif"))
+    if preview:
+        # The sheet at twice its size, for the README.
+        sheet.resize((sheet.width * 2, sheet.height * 2), Image.NEAREST).save(preview, optimize=True)
     save_gif(draw_title(0), os.path.join(out, "title.gif"))
     save_gif(draw_title(1), os.path.join(out, "title2.gif"))
 
