@@ -327,25 +327,25 @@ def dust(phase):
     sp = Sprite(16, 23)
     cx, cy = 7.5, 7.5
     # Swirling core.
-    pts = ellipse(cx, cy, 5.8, 5.8)
+    pts = ellipse(cx, cy, 6.4, 6.4)
     for (x, y) in pts:
-        d = math.hypot(x - cx, y - cy) / 5.8
+        d = math.hypot(x - cx, y - cy) / 6.4
         a = math.atan2(y - cy, x - cx)
         swirl = math.sin(2 * a + d * 5.0 + phase * math.pi) * 0.5 + 0.5
         v = (1 - d) * 0.75 + swirl * 0.3
         sp.set(x, y, ramp_pick(PURPLE, v, x, y))
-    for (x, y) in ellipse(cx - 0.5, cy - 0.5, 1.6, 1.6):
+    for (x, y) in ellipse(cx - 0.5, cy - 0.5, 2.0, 2.0):
         sp.set(x, y, WHITE)
     # Trail of dust: specks that fall behind, different in each phase.
     rng = random.Random(31 + phase)
     for i in range(9):
-        y = 13 + rng.randint(0, 8)
-        spread = (y - 12) * 0.45
+        y = 15 + rng.randint(0, 7)
+        spread = (y - 13) * 0.5
         x = int(round(cx + rng.uniform(-spread, spread)))
         x = clamp(x, 2, 13)
         sp.set(x, y, PINK[3] if i % 3 == 0 else PURPLE[3] if i % 3 == 1 else PURPLE[2])
     # Sparkles around the core.
-    for (x, y) in ([(1, 6), (13, 9), (7, 0)] if phase == 0 else [(2, 10), (13, 5), (8, 14)]):
+    for (x, y) in ([(1, 3), (14, 11), (11, 0)] if phase == 0 else [(1, 12), (14, 3), (4, 0)]):
         sp.set(x, y, PINK[4])
     return sp
 
@@ -434,9 +434,9 @@ def enemy_bat(phase):
 
 def enemy_bullet():
     sp = Sprite(16, 16)
-    pts = ellipse(7.5, 7.5, 3.9, 3.9)
-    glow(sp, 7.5, 7.5, 4.4, RED, core=1.1, pts=pts, dither=False)
-    for (x, y) in ellipse(7.0, 7.0, 1.2, 1.2):
+    pts = ellipse(7.5, 7.5, 4.3, 4.3)
+    glow(sp, 7.5, 7.5, 4.8, RED, core=1.15, pts=pts, dither=False)
+    for (x, y) in ellipse(7.0, 7.0, 1.5, 1.5):
         sp.set(x, y, WHITE)
     sp.outline((90, 0, 30))
     return sp
