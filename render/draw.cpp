@@ -24,11 +24,13 @@ void Form1::DrawSprite(Spr sprite, int x, int y) {
 
 void Form1::DrawGauge(Spr sprite, int x, int y, int width) {
     const SpriteDef& d = SpriteOf(sprite);
+    // Only the frame is copied whole; a fill keeps its computed width, even a negative one.
+    const bool whole = sprite == Spr::GAUGEFRAMESPR;
     if (drawLog) {
-        if (width < 0) drawLog->push_back({DrawCall::Sprite, sprite, x, y, 0});
+        if (whole) drawLog->push_back({DrawCall::Sprite, sprite, x, y, 0});
         else drawLog->push_back({DrawCall::Gauge, sprite, x, y, width});
     }
-    int w = width < 0 ? d.W : std::min(width, d.W);
+    int w = whole ? d.W : std::min(width, d.W);
     if (w <= 0) return;  // an empty or negative fill draws nothing
     BitBlt(win.Own, x, y, w, d.H, Sheet(), d.ImageX, d.ImageY, Rop::SRCCOPY);
     ++win.OwnRevision;
