@@ -18,6 +18,11 @@ void Surface::SetPixel(int x, int y, Color c) {
 void Surface::FillBox(int x, int y, int w, int h, Color c) {
     int x0 = std::max(0, x), y0 = std::max(0, y);
     int x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
+    if (x0 >= x1 || y0 >= y1) return;
+    if (x0 == 0 && x1 == width_) {  // whole rows: one contiguous run (the playfield clear, every frame)
+        std::fill(Row(y0), Row(y1 - 1) + width_, c);
+        return;
+    }
     for (int yy = y0; yy < y1; ++yy) std::fill(Row(yy) + x0, Row(yy) + x1, c);
 }
 
