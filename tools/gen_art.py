@@ -266,9 +266,6 @@ def ship():
             sp.set(x, 22, RED[2] if x < 16 else RED[1])
     sp.mirror_x()
     # Engine glow under the pods and the body.
-    for x0 in (12, 19):
-        sp.set(x0 - 1 + 1, 29, FLAME[3])
-        sp.set(x0 + 1 - 1 + 1, 29, FLAME[3])
     for x in (11, 12, 19, 20):
         sp.set(x, 29, FLAME[3])
         sp.set(x, 30, FLAME[1])
@@ -300,7 +297,6 @@ def shield(phase):
         outer = math.hypot(x - cx, y - cy) > 14.5
         v = 0.25 + 0.6 * s + (0.1 if outer else 0.0)
         sp.set(x, y, ramp_pick(CYAN, v, x, y))
-    # A few sparkles inside the rim, on the rim's pixels only (the silhouette is shared).
     return sp
 
 
@@ -493,7 +489,7 @@ def explosion(k):
 
 
 def hit_flash():
-    """Opaque 32 x 32 block: a white starburst on black."""
+    """Opaque 32 x 32 block: a gold starburst with a white heart, on black."""
     sp = Sprite(32, 32)
     cx = cy = 15.5
     for y in range(32):
@@ -501,9 +497,8 @@ def hit_flash():
             dx, dy = x - cx, y - cy
             d = math.hypot(dx, dy)
             a = math.atan2(dy, dx)
-            rays = abs(math.cos(2 * a)) ** 6 * 9 + abs(math.sin(2 * a + math.pi / 2)) ** 10 * 0
-            ray2 = abs(math.cos(2 * a + math.pi / 4 * 2)) ** 6 * 5
-            reach = 4.5 + max(rays, ray2 * 0.0) + abs(math.sin(2 * a)) ** 8 * 5
+            # Long rays on the axes, shorter ones on the diagonals.
+            reach = 4.5 + abs(math.cos(2 * a)) ** 6 * 9 + abs(math.sin(2 * a)) ** 8 * 5
             if d <= reach:
                 v = 1.05 - d / (reach + 2)
                 sp.set(x, y, ramp_pick(GOLD, v, x, y))
