@@ -163,6 +163,8 @@ TEST_P(Soak, RandomPlayKeepsEveryInvariant) {
     }
     if (cfg.endless) {
         EXPECT_EQ(handovers, 0);
+    } else if (cfg.keepAlive) {
+        EXPECT_GT(handovers, 0) << "the boss phase was never reached";
     }
     RecordProperty("games", games);
     RecordProperty("frames", static_cast<int>(done));
