@@ -16,7 +16,7 @@ while [ $# -gt 0 ]; do
         -b) build=$(cd "$2" 2>/dev/null && pwd || echo "$2"); shift 2 ;;
         --new) new="$2"; kind=jsonl; shift 2 ;;
         --new-sha) new="$2"; kind=sha256; shift 2 ;;
-        -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+        -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
         -*) echo "regen-traces: unknown option $1" >&2; exit 2 ;;
         *) break ;;
     esac

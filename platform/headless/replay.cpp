@@ -300,7 +300,8 @@ private:
             buf_ += ',';
             Int(c->TopPx());
             buf_ += ',';
-            String(c == &f.Picture3 || c == &f.Shape1 ? std::string() : c->Caption());
+            static const std::string kNone;
+            String(c == &f.Picture3 || c == &f.Shape1 ? kNone : c->Caption());
             buf_ += ']';
         }
     }
