@@ -5,7 +5,9 @@
 #include <iterator>
 
 #include "platform/headless/headless_display.hpp"
+#include "platform/headless/replay.hpp"
 #include "support/fixture.hpp"
+#include "support/json.hpp"
 
 namespace orbiline {
 namespace {
@@ -194,5 +196,77 @@ TEST(StageClear, BossLoopFromDestroyingHitToTheEnd) {
     EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), "50000,30000,20700\r\n");
 }
 
+// ---- replayed demos ------------------------------------------------------------------
+
+struct DemoRun {
+    std::vector<testing::Json> records;
+    std::string datDat;  // the high-score file the run left behind
+    const testing::Json& End() const { return records.back(); }
+    // The first frame record for which pred holds, or null.
+    template <class Pred>
+    const testing::Json* First(Pred pred) const {
+        for (const testing::Json& r : records)
+            if (r["t"].str == "frame" && pred(r)) return &r;
+        return nullptr;
+    }
+    const testing::Json& Control(const char* name) const { return End()["controls"][name]; }
+};
+
+// Replays tests/demos/NAME.demo in a fresh folder holding NAME.Dat.dat as Dat.dat.
+DemoRun Replay(const std::string& name) {
+    const std::string dir = std::string(ORBILINE_TESTS_DIR) + "/demos/";
+    testing::AssetFolder folder;
+    fs::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
+    DemoRun run;
+    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {folder.str()});
+    run.records = testing::ParseTrace(trace);
+    run.datDat = ReadBytes(folder.path() / "Dat.dat");
+    return run;
+}
+
+std::vector<std::string> Strings(const testing::Json& arr) {
+    std::vector<std::string> out;
+    for (const testing::Json& v : arr.arr) out.push_back(v.str);
+    return out;
+}
+
+// Z held through the stage; in the boss phase the ship follows the boss and steps aside
+// from its bullets, and beats it without losing a life.
+TEST(StageClearDemo, BeatsTheBossAndSavesTheRanking) {
+    DemoRun run = Replay("endings_clear");
+    const testing::Json* entry = run.First([](const testing::Json& r) { return r["phase"].str == "boss"; });
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ((*entry)["state"]["BOSS"][0].Int(), 2);  // drawn at 0, moved to 2
+    EXPECT_EQ((*entry)["state"]["ENERGY"].Int(), 540);
+
+    const testing::Json* hit = run.First([](const testing::Json& r) { return r["state"]["BOSS"][6].b; });
+    ASSERT_NE(hit, nullptr);
+    const int64_t d = (*hit)["n"].Int();
+    EXPECT_EQ((*hit)["state"]["BOSSTAMA"].size(), 0u);
+    EXPECT_EQ((*hit)["state"]["BOSS"][12].Int(), 1);  // the explosion's first call
+    const int64_t before = (*hit)["state"]["SCORE"].Int();
+
+    const testing::Json* cleared = run.First([](const testing::Json& r) { return r["state"]["BOSS"][13].b; });
+    ASSERT_NE(cleared, nullptr);
+    EXPECT_EQ((*cleared)["n"].Int(), d + 69);
+    EXPECT_EQ((*cleared)["state"]["BOSS"][12].Int(), 71);
+    EXPECT_EQ((*cleared)["state"]["SCORE"].Int(), before + 10000);
+
+    const testing::Json& end = run.End();
+    EXPECT_EQ(end["why"].str, "terminate");
+    EXPECT_EQ(end["n"].Int(), d + 338);
+    EXPECT_EQ(end["state"]["LIFE"].Int(), 10);
+    EXPECT_EQ(end["state"]["BOSS"][12].Int(), 340);
+    const int64_t score = before + 10000 + 10 * 1000;
+    EXPECT_EQ(end["state"]["SCORE"].Int(), score);
+    EXPECT_EQ(Strings(end["msgbox"]),
+              (std::vector<std::string>{"ランキング処理後スコアをセーブします", "ゲームを終了します"}));
+    EXPECT_EQ(run.Control("Label7")[3].str, "ＧＡＭＥ");
+    EXPECT_EQ(run.Control("Label8")[3].str, "ＣＬＥＡＲ");
+    EXPECT_EQ(run.Control("Label12")[3].str, "SCORE :" + std::to_string(score));
+    EXPECT_EQ(run.Control("Label13")[3].str, "ボーナス:残ライフ 10× 1000");
+    EXPECT_EQ(score, 22940);
+    EXPECT_EQ(run.datDat, "30000,22940,20000\r\n");
+}
 }  // namespace
 }  // namespace orbiline

@@ -5,8 +5,10 @@
 #include <iterator>
 
 #include "platform/headless/headless_display.hpp"
+#include "platform/headless/replay.hpp"
 #include "scores/scorefile.hpp"
 #include "support/fixture.hpp"
+#include "support/json.hpp"
 
 namespace orbiline {
 namespace {
@@ -195,5 +197,90 @@ TEST(GameOver, StageLoopRunsTheWholeSequenceAfterADeath) {
     EXPECT_EQ(g.form.Label12.Caption(), "SCORE :" + std::to_string(g.gs().SCORE));
 }
 
+// ---- replayed demos ------------------------------------------------------------------
+
+struct DemoRun {
+    std::vector<testing::Json> records;
+    std::string datDat;  // the high-score file the run left behind
+    const testing::Json& End() const { return records.back(); }
+    // The first frame record for which pred holds, or null.
+    template <class Pred>
+    const testing::Json* First(Pred pred) const {
+        for (const testing::Json& r : records)
+            if (r["t"].str == "frame" && pred(r)) return &r;
+        return nullptr;
+    }
+    const testing::Json& Control(const char* name) const { return End()["controls"][name]; }
+};
+
+// Replays tests/demos/NAME.demo in a fresh folder holding NAME.Dat.dat as Dat.dat.
+DemoRun Replay(const std::string& name) {
+    const std::string dir = std::string(ORBILINE_TESTS_DIR) + "/demos/";
+    testing::AssetFolder folder;
+    fs::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
+    DemoRun run;
+    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {folder.str()});
+    run.records = testing::ParseTrace(trace);
+    run.datDat = ReadBytes(folder.path() / "Dat.dat");
+    return run;
+}
+
+std::vector<std::string> Strings(const testing::Json& arr) {
+    std::vector<std::string> out;
+    for (const testing::Json& v : arr.arr) out.push_back(v.str);
+    return out;
+}
+
+// Z and Up held: the ship dies in the stage phase. The score equals the second entry of
+// the loaded table, so it ranks below it and the old third entry drops out.
+TEST(GameOverDemo, DiesInTheStageAndSavesTheRanking) {
+    DemoRun run = Replay("endings_gameover");
+    const testing::Json& start = run.records.front();
+    EXPECT_EQ(start["controls"]["Label3"][3].str, "1000");
+    EXPECT_EQ(start["controls"]["Label4"][3].str, "540");
+    EXPECT_EQ(start["controls"]["Label5"][3].str, "100");
+
+    const testing::Json* over = run.First([](const testing::Json& r) { return r["state"]["GAMEOVERFLAG"].b; });
+    ASSERT_NE(over, nullptr);
+    EXPECT_EQ((*over)["phase"].str, "stage");
+    EXPECT_EQ((*over)["state"]["GAMEOVERCOUNT"].Int(), 1);
+
+    const testing::Json& end = run.End();
+    EXPECT_EQ(end["why"].str, "terminate");
+    EXPECT_EQ(end["n"].Int(), (*over)["n"].Int() + 69);
+    EXPECT_EQ(Strings(end["msgbox"]), (std::vector<std::string>{kSaveBox, kEndBox}));
+    EXPECT_EQ(end["state"]["SCORE"].Int(), 540);
+    EXPECT_EQ(end["state"]["BOSSMODE"].Int(), 0);
+    EXPECT_EQ(end["state"]["HISCORE2"].Int(), 540);
+    EXPECT_EQ(end["state"]["HISCORE3"].Int(), 540);
+    EXPECT_EQ(run.Control("Label7")[3].str, "ＧＡＭＥ");
+    EXPECT_EQ(run.Control("Label8")[3].str, "ＯＶＥＲ");
+    EXPECT_EQ(run.Control("Label12")[3].str, "SCORE :540");
+    EXPECT_EQ(run.datDat, "1000,540,540\r\n");
+}
+
+// Z held and nothing else: the ship survives the stage and dies to the boss's bullets.
+TEST(GameOverDemo, DiesToTheBoss) {
+    DemoRun run = Replay("endings_bossdeath");
+    // The loaded file has its numbers on separate lines.
+    EXPECT_EQ(run.records.front()["controls"]["Label4"][3].str, "2000");
+    const testing::Json* handover = nullptr;
+    for (const testing::Json& r : run.records)
+        if (r["t"].str == "handover") handover = &r;
+    ASSERT_NE(handover, nullptr);
+    EXPECT_EQ((*handover)["n"].Int(), 3600);
+    EXPECT_EQ((*handover)["state"]["LIFE"].Int(), 10);
+
+    const testing::Json& end = run.End();
+    EXPECT_EQ(end["why"].str, "terminate");
+    EXPECT_EQ(end["state"]["BOSSMODE"].Int(), 1);
+    EXPECT_EQ(end["state"]["LIFE"].Int(), 0);
+    EXPECT_TRUE(end["state"]["BOSS"][7].b);  // still alive
+    EXPECT_EQ(Strings(end["msgbox"]), (std::vector<std::string>{kSaveBox, kEndBox}));
+    const int64_t score = end["state"]["SCORE"].Int();
+    EXPECT_EQ(score, 2940);
+    EXPECT_EQ(run.Control("Label12")[3].str, "SCORE :" + std::to_string(score));
+    EXPECT_EQ(run.datDat, "5000,2940,2000\r\n");
+}
 }  // namespace
 }  // namespace orbiline
