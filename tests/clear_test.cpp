@@ -196,6 +196,31 @@ TEST(StageClear, BossLoopFromDestroyingHitToTheEnd) {
     EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), "50000,30000,20700\r\n");
 }
 
+// The ship's last life went while its shots finished the boss: both end sequences run, the
+// later write of a shared label in a frame shows, and the game-over sequence ends the game.
+TEST(StageClear, GameOverAlongsideEndsFirst) {
+    Game g;
+    g.gs().BOSSMODE = 1;
+    g.gs().BOSS.BOMB = true;
+    g.gs().BOSS.CLEARFLAG = true;
+    g.gs().BOSS.COUNT = 159;
+    g.gs().OWNFLAG = false;
+    g.gs().LIFE = 0;
+    g.gs().GAMEOVERFLAG = true;
+    g.gs().GAMEOVERCOUNT = 29;
+    g.gs().SCORE = 4321;
+    g.form.Timer2.SetEnabled(true);
+    EXPECT_THROW(g.form.Timer2_Timer(), Terminated);
+    // Both wrote Label8 in the first frame; the game-over sequence runs later in the frame.
+    EXPECT_EQ(g.form.Label8.Caption(), "ＯＶＥＲ");
+    EXPECT_EQ(g.form.Label8.Left, 70);
+    EXPECT_FALSE(g.form.Label13.Visible);
+    EXPECT_EQ(g.gs().GAMEOVERCOUNT, 70);
+    EXPECT_EQ(g.gs().BOSS.COUNT, 200);
+    EXPECT_EQ(g.display.MsgBoxes().size(), 2u);
+    EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat"), "4321,0,0\r\n");
+}
+
 // ---- replayed demos ------------------------------------------------------------------
 
 struct DemoRun {
