@@ -131,6 +131,21 @@ TEST(Ring, OverlappingSlotsKeepTwoRingsApart) {
     EXPECT_EQ(s.GLENTRA[12].X, 10);
 }
 
+TEST(Ring, EnemyUnderManyParticlesIsDestroyedOnce) {
+    // Two fresh rings on top of one enemy: all 24 particles at R = 4 lie in its box.
+    Game g;
+    GameState& s = g.gs();
+    s.ENE[2] = LiveEnemy(100, 100);
+    s.RENSA = 1;
+    g.form.GLENTRASET(100, 100);
+    g.form.GLENTRASET(101, 99);
+    g.form.GLENTRADRAW();
+    EXPECT_TRUE(s.ENE[2].BOMB);
+    EXPECT_EQ(s.RENSA, 2);
+    EXPECT_EQ(s.SCORE, 40);
+    EXPECT_EQ(s.ENERGY, 8);
+}
+
 TEST(Ring, TwelfthRequestIsDroppedAndCutsTheChain) {
     Game g;
     GameState& s = g.gs();
