@@ -265,6 +265,9 @@ TEST(ReplayKeys, TapWithinOnePumpIsUnseenAndTheLimitPumpIsInTheEndRecord) {
         EXPECT_FALSE(Flag(*rec, "LEFTKEY")) << "frame " << n;      // tapped in pump 5
         EXPECT_EQ(Flag(*rec, "RIGHTKEY"), n == 8 || n == 9) << n;  // held from pump 7 to pump 9
         EXPECT_FALSE(Flag(*rec, "DOWNKEY")) << n;
+        // Timer4 ticked at 10, 20, 30 and 40 ms on the title (Timer1 won the tie at 50),
+        // then once in every 30 ms pump.
+        EXPECT_EQ(Num(*rec, "TITLESTEP"), n % 3) << n;
     }
     const Json& end = recs.back();
     EXPECT_TRUE(Flag(end, "DOWNKEY"));  // delivered in the last pump
