@@ -1,6 +1,7 @@
 #include "render/surface.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace orbiline {
 
@@ -20,7 +21,9 @@ void Surface::FillBox(int x, int y, int w, int h, Color c) {
     int x1 = std::min(width_, x + w), y1 = std::min(height_, y + h);
     if (x0 >= x1 || y0 >= y1) return;
     if (x0 == 0 && x1 == width_) {  // whole rows: one contiguous run (the playfield clear, every frame)
-        std::fill(Row(y0), Row(y1 - 1) + width_, c);
+        const size_t n = static_cast<size_t>(y1 - y0) * width_;
+        if (c == 0) std::memset(Row(y0), 0, n * sizeof(Color));  // black: the library's wide stores
+        else std::fill(Row(y0), Row(y0) + n, c);
         return;
     }
     for (int yy = y0; yy < y1; ++yy) std::fill(Row(yy) + x0, Row(yy) + x1, c);
