@@ -14,6 +14,19 @@
 
 #include "platform/media/media.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORBILINE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORBILINE_ASAN 1
+#endif
+#endif
+#ifdef ORBILINE_ASAN
+// System libraries keep a few bytes for the life of the process: fontconfig its parsed
+// configuration, D-Bus (which SDL's video opens) a connection buffer. Theirs, not ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+#endif
+
 namespace orbiline::media {
 
 namespace {

@@ -18,6 +18,11 @@ for tool in Xvfb xdotool xwininfo import convert; do
     command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh installs it)"
 done
 
+# In the sanitizer build: memory errors still abort the game, but the leak check at exit
+# is left to the unit tests; SDL unloads the X and D-Bus libraries on quit, and their
+# leftovers can then be neither attributed nor suppressed.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 work=$(mktemp -d)
 xvfb_pid=
 game_pid=
@@ -120,10 +125,19 @@ dark=$(dark_pixels 70 240 160 64)
 [ "$dark" -gt 200 ] || fail "the menu items show only $dark dark pixels: no text drawn?"
 close_and_expect_end "on the title"
 
-# 2. Z starts play: the cover goes, the playfield and side frames show; closed during play.
+# 2. Down moves the cursor to the second item; Z, even with Shift held, starts play: the
+#    cover goes, the playfield and side frames show. Then closed during play.
 start_game play
 xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
-xdotool key --clearmodifiers z
+xdotool key Down
+for _ in $(seq 30); do
+    screenshot
+    [ "$(pixel 61 291)" = "255,0,0" ] && break
+    sleep 0.1
+done
+expect_pixel 61 291 255,0,0 "cursor after Down"
+expect_pixel 61 251 255,255,255 "old cursor place after Down"
+xdotool key shift+z
 for _ in $(seq 50); do
     screenshot
     [ "$(pixel 2 2)" != "255,255,255" ] && break
