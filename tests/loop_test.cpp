@@ -61,11 +61,13 @@ TEST(StageLoop, HandsOverRightAfterFrame3600AndTheBossLoopCountsOn) {
     int64_t frame3600Time = -1, frame3601Time = -1;
     d.onFrame = [&](int64_t n, bool boss) {
         const GameState& s = g.gs();
-        if (n == 1) EXPECT_EQ(g.display.NowMs(), 50);  // Timer1's first tick, 50 ms after Z
+        if (n == 1) {
+            EXPECT_EQ(g.display.NowMs(), 50);  // Timer1's first tick, 50 ms after Z
+        }
         EXPECT_EQ(g.display.NowMs(), 50 + 30 * (n - 1) + (n > 3600 ? 2000 : 0)) << n;
         EXPECT_EQ(boss, n > 3600) << n;
-        if (n <= 3600) EXPECT_EQ(s.STAGECOUNT, n / 36) << n;
-        else EXPECT_EQ(s.STAGECOUNT, (n - 3600) / 36) << n;  // 0 at the hand-over, counting on
+        // 0 at the hand-over, counting on in the boss loop.
+        EXPECT_EQ(s.STAGECOUNT, n <= 3600 ? n / 36 : (n - 3600) / 36) << n;
         EXPECT_EQ(s.BOSSMODE, n > 3600 ? 1 : 0);
         if (n == 3600) {
             frame3600Time = g.display.NowMs();

@@ -23,14 +23,20 @@ using testing::Json;
 
 std::string DemoPath(const std::string& name) { return std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo"; }
 
+replay::Options In(const AssetFolder& folder) {
+    replay::Options o;
+    o.folder = folder.str();
+    return o;
+}
+
 std::string RunText(const std::string& text, replay::Result* result = nullptr) {
     AssetFolder folder;
-    return replay::RunToString(replay::ParseDemo(text, "inline.demo"), {folder.str()}, result);
+    return replay::RunToString(replay::ParseDemo(text, "inline.demo"), In(folder), result);
 }
 
 std::string RunFile(const std::string& name, replay::Result* result = nullptr) {
     AssetFolder folder;
-    return replay::RunToString(replay::LoadDemo(DemoPath(name)), {folder.str()}, result);
+    return replay::RunToString(replay::LoadDemo(DemoPath(name)), In(folder), result);
 }
 
 std::vector<Json> Records(const std::string& trace) { return testing::ParseTrace(trace); }
@@ -403,13 +409,17 @@ TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
             EXPECT_EQ(Num(first, "FLIP"), 1);
         }
     }
-    ASSERT_TRUE(frames.count(3600)) << "the game ended before frame 3600";
+    ASSERT_TRUE(frames.count(3600)) << "the game ended before frame 3600: the demo no longer covers the "
+                                       "hand-over; give it a steadier hand";
     if (Flag(*frames[3600], "OWNFLAG")) {
         EXPECT_EQ(handovers, 1);
-        for (const auto& [n, rec] : frames)
-            if (n > 3600) EXPECT_EQ((*rec)["phase"].str, "boss") << n;
+        for (const auto& [n, rec] : frames) {
+            EXPECT_EQ((*rec)["phase"].str, n > 3600 ? "boss" : "stage") << n;
+        }
         // The boss loop keeps counting STAGECOUNT from 0.
-        if (frames.count(3636)) EXPECT_EQ(Num(*frames[3636], "STAGECOUNT"), 1);
+        if (frames.count(3636)) {
+            EXPECT_EQ(Num(*frames[3636], "STAGECOUNT"), 1);
+        }
     } else {
         EXPECT_EQ(handovers, 0) << "no hand-over without the ship";
     }
@@ -453,7 +463,9 @@ TEST(ReplayLoops, StarsBehindThePlayInTheStageAndInFrontInTheBossLoop) {
             EXPECT_GT(firstStar, gauge) << "frame " << r["n"].Int();  // stars after COUNTCOUNT
         }
     }
-    if (recs.back()["n"].Int() > 3600) EXPECT_GT(bossFrames, 0);
+    if (recs.back()["n"].Int() > 3600) {
+        EXPECT_GT(bossFrames, 0);
+    }
 }
 
 TEST(ReplayEnd, GameThatEndsItselfGivesATerminateRecord) {
@@ -530,7 +542,7 @@ TEST(ReplayFailures, MissingPictureAtStartUp) {
     AssetFolder folder;
     std::filesystem::remove(folder.path() / "title2.gif");
     try {
-        replay::RunToString(replay::ParseDemo("0 down Z\n", "m.demo"), {folder.str()});
+        replay::RunToString(replay::ParseDemo("0 down Z\n", "m.demo"), In(folder));
         ADD_FAILURE() << "ran without title2.gif";
     } catch (const replay::ReplayFailure& e) {
         EXPECT_NE(std::string(e.what()).find("title2.gif"), std::string::npos) << e.what();

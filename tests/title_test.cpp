@@ -49,7 +49,9 @@ TEST(TitleMenu, KeySequences) {
         EXPECT_EQ(g.form.Shape1.Visible, !started);
         EXPECT_EQ(g.form.Picture3.Visible, !started);
         EXPECT_EQ(g.form.Label11.Visible, started);
-        if (started) EXPECT_EQ(g.form.Label11.Caption(), c.label11);
+        if (started) {
+            EXPECT_EQ(g.form.Label11.Caption(), c.label11);
+        }
         EXPECT_FALSE(g.form.Timer2.Enabled());
     }
 }
