@@ -27,7 +27,7 @@ void ChainFrame(Game& g) {
     g.form.GLENTRADRAW();
 }
 
-TEST(Ring, WorkedExampleAtRadiusFour) {
+TEST(Ring, TwelveParticlesAtRadiusFour) {
     Game g;
     std::vector<HitCall> hits;
     std::vector<DrawCall> draws;
