@@ -1,0 +1,163 @@
+#include "platform/headless/demo.hpp"
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "render/display.hpp"
+
+namespace orbiline::replay {
+
+// ---- demo files -------------------------------------------------------------------
+
+DemoError::DemoError(const std::string& f, int l, const std::string& message)
+    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) : std::string()) + ": " + message),
+      file(f),
+      line(l) {}
+
+namespace {
+
+std::vector<std::string_view> Tokens(std::string_view line) {
+    std::vector<std::string_view> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t j = i;
+        while (j < line.size() && line[j] != ' ' && line[j] != '\t') ++j;
+        if (j > i) out.push_back(line.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool AllDigits(std::string_view s) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+// Non-negative decimal integer that fits in int64.
+bool ParseCount(std::string_view s, int64_t& out) {
+    if (!AllDigits(s)) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
+bool ParseSeed(std::string_view s, uint64_t& out) {
+    bool neg = !s.empty() && s[0] == '-';
+    std::string_view digits = neg ? s.substr(1) : s;
+    if (!AllDigits(digits)) return false;
+    if (neg) {
+        int64_t v;
+        auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+        if (ec != std::errc() || p != s.data() + s.size()) return false;
+        out = static_cast<uint64_t>(v);
+        return true;
+    }
+    auto [p, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+    return ec == std::errc() && p == digits.data() + digits.size();
+}
+
+// A decimal real: digits, point, exponent and signs only (no hex, inf or nan).
+bool ParseReal(std::string_view s, double& out) {
+    if (s.empty()) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+    std::string copy(s);
+    char* end = nullptr;
+    out = std::strtod(copy.c_str(), &end);
+    return end == copy.c_str() + copy.size();
+}
+
+bool ParseKey(std::string_view s, int& key) {
+    static const struct { const char* name; int code; } kNames[] = {
+        {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
+        {"Z", VK_Z},       {"X", VK_X},   {"C", VK_C},
+    };
+    for (const auto& n : kNames)
+        if (s == n.name) {
+            key = n.code;
+            return true;
+        }
+    int64_t v;
+    if (ParseCount(s, v) && v <= 255) {
+        key = static_cast<int>(v);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+Demo ParseDemo(std::string_view text, const std::string& fileName) {
+    Demo demo;
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
+    int lineNo = 0;
+    int64_t lastFrame = 0;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t eol = text.find('\n', pos);
+        if (eol == std::string_view::npos) eol = text.size();
+        std::string_view line = text.substr(pos, eol - pos);
+        pos = eol + 1;
+        ++lineNo;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string_view> t = Tokens(line);
+        if (t.empty()) continue;
+        auto bad = [&](const std::string& why) { return DemoError(fileName, lineNo, why); };
+        const std::string head(t[0]);
+
+        if (head == "seed") {
+            if (t.size() != 2 || !ParseSeed(t[1], demo.seed)) throw bad("\"seed\" takes one integer");
+        } else if (head == "frames") {
+            if (t.size() != 2 || !ParseCount(t[1], demo.frames))
+                throw bad("\"frames\" takes one non-negative integer");
+        } else if (head == "rand") {
+            for (size_t i = 1; i < t.size(); ++i) {
+                double r;
+                if (!ParseReal(t[i], r)) throw bad("\"" + std::string(t[i]) + "\" is not a decimal number");
+                if (!(r >= 0 && r < 1)) throw bad("rand value " + std::string(t[i]) + " is outside [0, 1)");
+                demo.rands.push_back(r == 0 ? 0.0 : r);  // no negative zero
+            }
+        } else if (AllDigits(t[0])) {
+            int64_t frame;
+            if (!ParseCount(t[0], frame)) throw bad("frame number " + head + " is too large");
+            if (frame < lastFrame)
+                throw bad("frame " + head + " comes after frame " + std::to_string(lastFrame) +
+                          ": frames must not decrease");
+            lastFrame = frame;
+            if (t.size() < 2) throw bad("frame " + head + " needs \"down KEY\", \"up KEY\" or \"close\"");
+            const std::string what(t[1]);
+            DemoEvent ev{frame, DemoEvent::Close, 0, lineNo};
+            if (what == "close") {
+                if (t.size() != 2) throw bad("\"close\" takes nothing after it");
+            } else if (what == "down" || what == "up") {
+                ev.kind = what == "down" ? DemoEvent::Down : DemoEvent::Up;
+                if (t.size() != 3) throw bad("\"" + what + "\" takes one key");
+                if (!ParseKey(t[2], ev.key))
+                    throw bad("unknown key \"" + std::string(t[2]) +
+                              "\" (Left Up Right Down Z X C, or a code 0..255)");
+            } else {
+                throw bad("unknown event \"" + what + "\" (down, up or close)");
+            }
+            demo.events.push_back(ev);
+        } else {
+            throw bad("unknown directive \"" + head + "\"");
+        }
+    }
+    return demo;
+}
+
+Demo LoadDemo(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw DemoError(path, 0, "cannot open the demo file");
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (in.bad()) throw DemoError(path, 0, "cannot read the demo file");
+    return ParseDemo(text.str(), path);
+}
+
+}  // namespace orbiline::replay
