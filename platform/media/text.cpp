@@ -25,6 +25,8 @@
 // System libraries keep a few bytes for the life of the process: fontconfig its parsed
 // configuration, D-Bus (which SDL's video opens) a connection buffer. Theirs, not ours.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// Quietly: programs whose stderr is checked must not gain a report of the above.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace orbiline::media {
