@@ -7,7 +7,7 @@ ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2)
-BUILD = cmake --build $(1) -j $(JOBS)
+BUILD = cmake --build $(1) -j $(JOBS) $(2)
 CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS)
 
 .PHONY: run test
@@ -15,7 +15,7 @@ CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS)
 run:
 	tools/install-deps.sh
 	$(call CONFIGURE,$(BUILD_DIR))
-	$(call BUILD,$(BUILD_DIR))
+	$(call BUILD,$(BUILD_DIR),--target orbiline)
 	./$(BUILD_DIR)/orbiline
 
 test:
