@@ -151,4 +151,38 @@ expect_pixel 198 60 255,255,255 "score frame, etched line's light side"
 sleep 0.5
 close_and_expect_end "during play"
 
+# 3. A missing picture: a message box without a parent window (the game window is not
+#    shown yet), a line on stderr naming the file and the folder, status 1 once dismissed.
+app="$work/app-missing"
+mkdir -p "$app"
+cp "$game_bin" "$app/orbiline"
+cp "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
+before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+(cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
+game_pid=$!
+box=
+for _ in $(seq 100); do
+    box=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1)
+    [ -n "$box" ] && grep -q "wind.gif" "$app/game.log" && break
+    kill -0 "$game_pid" 2>/dev/null || fail "missing picture: the game ended without waiting for its message box"
+    sleep 0.1
+done
+[ -n "$box" ] || fail "missing picture: no message box appeared"
+[ -z "$(xdotool search --name '^Orbiline$' 2>/dev/null)" ] || fail "missing picture: the game window was shown"
+grep -q "wind.gif.*$app" "$app/game.log" || fail "missing picture: stderr does not name wind.gif and $app"
+xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+xdotool key Return
+status=
+for _ in $(seq 20); do
+    if ! kill -0 "$game_pid" 2>/dev/null; then
+        wait "$game_pid"
+        status=$?
+        break
+    fi
+    sleep 0.1
+done
+[ -n "$status" ] || fail "missing picture: still running 2 s after the message box was dismissed"
+game_pid=
+[ "$status" = 1 ] || fail "missing picture: exit status $status, expected 1"
+
 echo "PASS"
