@@ -1,0 +1,180 @@
+// The SDL display's event handling without a screen (SDL's dummy video driver): key
+// codes, auto-repeat, timer delivery and re-entry, close, message boxes, the folder.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/sdl/sdl_display.hpp"
+
+namespace orbiline {
+namespace {
+
+struct Recorder : EventHandler {
+    std::vector<int> downs, ups, ticks;
+    std::function<void(int)> onTick;
+    void Form_KeyDown(int k) override { downs.push_back(k); }
+    void Form_KeyUp(int k) override { ups.push_back(k); }
+    void Timer_Tick(int i) override {
+        ticks.push_back(i);
+        if (onTick) onTick(i);
+    }
+};
+
+class SdlDisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (Timer* t : {&t1, &t2}) {
+            t->TimeSource = &display;
+            win.Timers.push_back(t);
+        }
+        display.Attach(win, rec);
+    }
+    void PushKey(uint32_t type, SDL_Keycode key, bool repeat = false, uint16_t mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = type;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        e.key.repeat = repeat ? 1 : 0;
+        e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+    }
+
+    SdlDisplay display;
+    Window win;
+    Recorder rec;
+    Timer t1{1}, t2{2};
+};
+
+TEST(SdlKeys, VirtualKeyCodes) {
+    struct Case {
+        SDL_Keycode key;
+        int vk;
+    };
+    for (const Case& c : {Case{SDLK_LEFT, VK_LEFT}, Case{SDLK_UP, VK_UP}, Case{SDLK_RIGHT, VK_RIGHT},
+                          Case{SDLK_DOWN, VK_DOWN}, Case{SDLK_z, VK_Z}, Case{SDLK_x, VK_X}, Case{SDLK_c, VK_C},
+                          Case{SDLK_a, 'A'}, Case{SDLK_0, '0'}, Case{SDLK_F1, 0}, Case{SDLK_KP_8, 0}}) {
+        EXPECT_EQ(SdlDisplay::VirtualKeyOf(c.key), c.vk) << SDL_GetKeyName(c.key);
+    }
+}
+
+TEST_F(SdlDisplayTest, KeysWithShiftAndAutoRepeat) {
+    PushKey(SDL_KEYDOWN, SDLK_z, false, KMOD_LSHIFT);  // Shift+Z is Z
+    PushKey(SDL_KEYDOWN, SDLK_LEFT);
+    PushKey(SDL_KEYDOWN, SDLK_LEFT, true);  // auto-repeat: another key-down
+    PushKey(SDL_KEYDOWN, SDLK_F5);          // not a key the game knows: not passed on
+    PushKey(SDL_KEYUP, SDLK_LEFT);
+    PushKey(SDL_KEYUP, SDLK_z);
+    display.DoEvents();
+    EXPECT_EQ(rec.downs, (std::vector<int>{VK_Z, VK_LEFT, VK_LEFT}));
+    EXPECT_EQ(rec.ups, (std::vector<int>{VK_LEFT, VK_Z}));
+}
+
+TEST_F(SdlDisplayTest, DueTimersTickOnceAndNeverReenter) {
+    t1.Interval = 50;
+    t2.Interval = 10;
+    t1.SetEnabled(true);
+    t2.SetEnabled(true);
+    display.DoEvents();
+    EXPECT_TRUE(rec.ticks.empty()) << "nothing is due right after enabling";
+
+    // Both overdue by many intervals: one tick each per pump, not a burst.
+    t1.LastTick -= 500;
+    t2.LastTick -= 500;
+    display.DoEvents();
+    EXPECT_EQ(rec.ticks, (std::vector<int>{1, 2}));
+    rec.ticks.clear();
+    display.DoEvents();
+    EXPECT_TRUE(rec.ticks.empty());
+
+    // A handler that pumps (like the stage loop) gets the other timer's ticks, never its own.
+    int depth = 0, maxDepth = 0;
+    rec.onTick = [&](int i) {
+        if (i != 1) return;
+        ++depth;
+        maxDepth = std::max(maxDepth, depth);
+        for (int k = 0; k < 3; ++k) {
+            t1.LastTick -= 1000;
+            t2.LastTick -= 1000;
+            display.DoEvents();
+        }
+        --depth;
+    };
+    t1.LastTick -= 1000;
+    display.DoEvents();
+    EXPECT_EQ(maxDepth, 1);
+    EXPECT_EQ(rec.ticks, (std::vector<int>{1, 2, 2, 2}));
+    EXPECT_FALSE(t1.Running);
+
+    // Disabled timers never tick.
+    rec.ticks.clear();
+    rec.onTick = nullptr;
+    t1.SetEnabled(false);
+    t1.LastTick -= 1000;
+    t2.LastTick -= 1000;
+    display.DoEvents();
+    EXPECT_EQ(rec.ticks, (std::vector<int>{2}));
+}
+
+using SdlDisplayDeathTest = SdlDisplayTest;
+
+TEST_F(SdlDisplayDeathTest, ClosingTheWindowEndsAtOnceWithStatusZero) {
+    EXPECT_EXIT(
+        {
+            SDL_Event e{};
+            e.type = SDL_QUIT;
+            SDL_PushEvent(&e);
+            PushKey(SDL_KEYDOWN, SDLK_z);
+            display.DoEvents();
+            std::fprintf(stderr, "still running\n");
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+    EXPECT_EXIT(display.End(3), ::testing::ExitedWithCode(3), "");
+}
+
+TEST_F(SdlDisplayTest, MessageBoxWithoutAScreenGoesToStderr) {
+    ::testing::internal::CaptureStderr();
+    display.MsgBox("Cannot load the picture");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Cannot load the picture"), std::string::npos) << err;
+}
+
+TEST_F(SdlDisplayTest, FolderClockAndRandomNumbers) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(display.AppPath(), std::filesystem::path(std::string(exe, static_cast<size_t>(n))).parent_path().string());
+    EXPECT_NE(display.AppPath().back(), '/');
+
+    const int64_t t0 = display.NowMs();
+    display.Sleep(20);
+    EXPECT_GE(display.NowMs() - t0, 20);
+
+    double lo = 1, hi = 0, sum = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const double r = display.Rnd();
+        ASSERT_GE(r, 0.0);
+        ASSERT_LT(r, 1.0);
+        lo = std::min(lo, r);
+        hi = std::max(hi, r);
+        sum += r;
+    }
+    EXPECT_LT(lo, 0.01);
+    EXPECT_GT(hi, 0.99);
+    EXPECT_NEAR(sum / 10000, 0.5, 0.02);
+    // Reseeding from the clock gives a different sequence.
+    display.Randomize();
+    const double a = display.Rnd();
+    display.Sleep(2);
+    display.Randomize();
+    EXPECT_NE(a, display.Rnd());
+}
+
+}  // namespace
+}  // namespace orbiline
