@@ -212,6 +212,21 @@ TEST_F(ComposePlay, LabelPositionsInFrames) {
     EXPECT_EQ(g.form.Label2.HeightPx(), 17);
 }
 
+// Seven digits of score, and the widest high score, fit inside their frames unclipped.
+TEST_F(ComposePlay, NumbersFitTheirFrames) {
+    struct Case {
+        Control* label;
+        Control* frame;
+        const char* caption;
+    };
+    for (const Case& c : {Case{&g.form.Label1, &g.form.Frame1, "9999990"},
+                          Case{&g.form.Label3, &g.form.Frame3, "9999990"}}) {
+        SCOPED_TRACE(c.label->Name);
+        c.label->SetCaption(c.caption);
+        EXPECT_LE(c.label->LeftPx() + c.label->WidthPx(), c.frame->Width - 2);
+    }
+}
+
 TEST_F(ComposePlay, WindowLabelsAndOwnSurface) {
     g.form.win.Own.FillBox(10, 326, 30, 12, RGB(0, 255, 255));  // where the gauge goes
     const Surface out = Composed(g);

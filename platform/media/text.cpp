@@ -146,6 +146,24 @@ const FontFace& CaptionFace() {
     return face;
 }
 
+// The stand-in face's digits are 0.625 em wide where the named face's are half-width, so
+// the seven-digit score would not fit its frame as laid out. Captions that are numbers
+// alone take the family's fixed-pitch face instead, whose digits are half-width.
+const FontFace& NumberFace() {
+    static const FontFace face = [] {
+        const FontFace& caption = CaptionFace();
+        if (caption.file.empty() || !FindFamily("ＭＳ Ｐゴシック").file.empty()) return caption;
+        FontFace f = FindFamily("IPAGothic");
+        return f.file.empty() ? caption : f;
+    }();
+    return face;
+}
+
+bool IsNumber(const std::string& utf8) {
+    return !utf8.empty() &&
+           std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+}
+
 // A caption rendered once: its coverage, one byte a pixel.
 struct Run {
     int width = 0;
@@ -160,9 +178,10 @@ constexpr size_t kMaxCachedRuns = 512;
 
 struct TextRenderer::Impl {
     FontFace face = CaptionFace();
+    FontFace numberFace = NumberFace();
     bool ttfReady = false;
-    // Keyed by size in quarter points and the style bits.
-    std::map<std::pair<int, int>, TTF_Font*> fonts;
+    // Keyed by size in quarter points, the style bits and whether it is the number face.
+    std::map<std::tuple<int, int, bool>, TTF_Font*> fonts;
     std::map<std::tuple<int, int, std::string>, Run> runs;
 
     Impl() {
@@ -185,18 +204,19 @@ struct TextRenderer::Impl {
         return (font.Bold ? TTF_STYLE_BOLD : 0) | (font.Italic ? TTF_STYLE_ITALIC : 0);
     }
 
-    TTF_Font* Open(const Font& font) {
+    TTF_Font* Open(const Font& font, bool number) {
         if (!ttfReady) return nullptr;
-        const auto key = std::make_pair(QuarterPoints(font), Style(font));
+        const auto key = std::make_tuple(QuarterPoints(font), Style(font), number);
         auto it = fonts.find(key);
         if (it != fonts.end()) return it->second;
+        const FontFace& from = number ? numberFace : face;
         // Sizes come in quarter points (8.25, 15.75); a quarter point at 24 dpi is
         // exactly a point at 96 dpi, so 12 pt is 16 pixels.
-        TTF_Font* f = TTF_OpenFontIndexDPI(face.file.c_str(), key.first, face.index, 24, 24);
+        TTF_Font* f = TTF_OpenFontIndexDPI(from.file.c_str(), std::get<0>(key), from.index, 24, 24);
         if (!f) {
-            std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", face.file.c_str(), TTF_GetError());
+            std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", from.file.c_str(), TTF_GetError());
         } else {
-            TTF_SetFontStyle(f, key.second);
+            TTF_SetFontStyle(f, std::get<1>(key));
             TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
         }
         fonts.emplace(key, f);
@@ -204,7 +224,7 @@ struct TextRenderer::Impl {
     }
 
     const Run* Render(const Font& font, const std::string& utf8) {
-        TTF_Font* f = Open(font);
+        TTF_Font* f = Open(font, IsNumber(utf8));
         if (!f) return nullptr;
         auto key = std::make_tuple(QuarterPoints(font), Style(font), utf8);
         auto it = runs.find(key);
