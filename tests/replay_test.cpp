@@ -494,7 +494,8 @@ TEST(ReplayDeterminism, SameDemoSameBytes) {
     std::string s1 = RunText("seed 1\n0 down Z\nframes 1\n"), s2 = RunText("seed 2\n0 down Z\nframes 1\n");
     auto stars = [](const std::string& trace) {
         std::vector<int64_t> out;
-        for (const Json& s : Records(trace)[0]["state"]["HAIKEI"].arr)
+        const std::vector<Json> records = Records(trace);  // the loop below reads into it
+        for (const Json& s : records[0]["state"]["HAIKEI"].arr)
             for (const Json& v : s.arr) out.push_back(v.Int());
         return out;
     };
