@@ -142,12 +142,23 @@ private:
 void Compose(const Window& window, TextRenderer& text, Surface& out) {
     if (out.Width() != window.ClientWidth || out.Height() != window.ClientHeight)
         out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
-    else
-        out.Fill(window.BackColor);
+    // The title cover hides everything beneath it: start from the topmost visible
+    // picture box that fills the whole client area (it paints its background).
+    size_t first = 0;
+    for (size_t i = 0; i < window.Controls.size(); ++i) {
+        const Control& c = *window.Controls[i];
+        if (c.Visible && c.Kind == ControlKind::PictureBox && c.BorderWidth() == 0 && c.LeftPx() <= 0 &&
+            c.TopPx() <= 0 && c.LeftPx() + c.WidthPx() >= window.ClientWidth &&
+            c.TopPx() + c.HeightPx() >= window.ClientHeight)
+            first = i;
+    }
     const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
-    if (!window.Own.Empty()) Copy(out, client, 0, 0, window.Own);
+    if (first == 0) {
+        out.Fill(window.BackColor);
+        if (!window.Own.Empty()) Copy(out, client, 0, 0, window.Own);
+    }
     Composer composer(text, out);
-    for (const Control* c : window.Controls) composer.Draw(*c, 0, 0, client);
+    for (size_t i = first; i < window.Controls.size(); ++i) composer.Draw(*window.Controls[i], 0, 0, client);
 }
 
 }  // namespace orbiline::media

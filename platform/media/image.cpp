@@ -6,7 +6,9 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/media/media.hpp"
@@ -23,27 +25,36 @@ std::map<std::string, CacheEntry>& Cache() {
     return cache;
 }
 
+// One open, fstat and read: the title reads its pictures a hundred times a second.
 bool ReadFile(const std::string& path, std::vector<char>& bytes, std::string* error) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0) {
+    bool ok = fstat(fd, &st) == 0;
+    if (!ok) {
         *error = std::strerror(errno);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
+    } else if (!S_ISREG(st.st_mode)) {
         *error = "not a regular file";
-        return false;
+        ok = false;
+    } else {
+        bytes.resize(static_cast<size_t>(st.st_size));
+        size_t got = 0;
+        while (ok && got < bytes.size()) {
+            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) {
+                *error = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
+                ok = false;
+            } else {
+                got += static_cast<size_t>(n);
+            }
+        }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "read error";
-        return false;
-    }
-    return true;
+    close(fd);
+    return ok;
 }
 
 std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::string* error) {

@@ -36,6 +36,10 @@ uint64_t ClockSeed() {
 SdlDisplay::SdlDisplay() {
     // Nearest-neighbour scaling keeps the pixels sharp when the window is enlarged.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // One small image a frame: the software renderer presents it at a fraction of the
+    // start-up time and memory that a GL context costs.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "orbiline: cannot open a window: %s\n", SDL_GetError());
         std::exit(1);
