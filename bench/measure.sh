@@ -22,16 +22,16 @@ for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 
+# One X client listens for the map, so the figure is not the polling of a search tool.
+cc -O2 "$here/bench/mapwait.c" -o "$work/mapwait" -lX11
+coproc MAPWAIT { "$work/mapwait" Orbiline; }
+read -r ready <&"${MAPWAIT[0]}"
 start=$(date +%s%N)
-"$work/orbiline" &
+"$work/orbiline" 2>/dev/null &
 game=$!
-win=""
-while [ -z "$win" ]; do
-  win=$(xdotool search --onlyvisible --name '^Orbiline$' 2>/dev/null | head -n1 || true)
-  [ -n "$win" ] || sleep 0.002
-done
-mapped=$(date +%s%N)
+read -r mapped <&"${MAPWAIT[0]}"
 echo "window mapped after: $(( (mapped - start) / 1000000 )) ms"
+win=$(xdotool search --onlyvisible --name '^Orbiline$' | head -n1)
 
 sleep 1
 c0=$(cpu_ticks "$game"); sleep "$secs"; c1=$(cpu_ticks "$game")

@@ -3,10 +3,12 @@
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace orbiline {
@@ -200,6 +202,7 @@ int64_t SdlDisplay::MsUntilNextTimer() const {
 
 void SdlDisplay::Present(bool force) {
     if (!renderer_) return;
+    shownSignature_ = Signature();
     media::Compose(*window_, text_, frame_);
     if (!force && frame_ == shown_) return;
     if (!texture_ || textureW_ != frame_.Width() || textureH_ != frame_.Height()) {
@@ -221,7 +224,7 @@ void SdlDisplay::Present(bool force) {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    shown_ = frame_;
+    std::swap(shown_, frame_);  // the next compose repaints frame_ whole
 }
 
 void SdlDisplay::Run() {
@@ -237,8 +240,32 @@ void SdlDisplay::Run() {
             force |= Dispatch(event);
         force |= PollAll();
         DeliverDueTimers();
-        Present(force);
+        // Idle ticks that changed nothing visible (most focus ticks, every third title
+        // tick) cost no composing.
+        if (force || Signature() != shownSignature_) Present(force);
     }
+}
+
+namespace {
+void Mix(uint64_t& h, uint64_t v) { h = (h ^ v) * 0x100000001B3ull; }
+
+void MixControl(uint64_t& h, const Control& c) {
+    Mix(h, c.Revision);
+    Mix(h, static_cast<uint32_t>(c.Left));
+    Mix(h, static_cast<uint32_t>(c.Top));
+    Mix(h, static_cast<uint32_t>(c.Width));
+    Mix(h, static_cast<uint32_t>(c.Height));
+    Mix(h, (c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
+    Mix(h, (static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
+    for (const Control* child : c.Children) MixControl(h, *child);
+}
+}  // namespace
+
+uint64_t SdlDisplay::Signature() const {
+    uint64_t h = 0xCBF29CE484222325ull;
+    Mix(h, window_->OwnRevision);
+    for (const Control* c : window_->Controls) MixControl(h, *c);
+    return h;
 }
 
 }  // namespace orbiline

@@ -53,6 +53,9 @@ private:
     bool DeliverDueTimers();
     // Composes the client area; presents it if it changed or if `force`.
     void Present(bool force);
+    // A cheap digest of every control property the compositor reads; drawing on the
+    // playfield or the window's surface only happens in frames, which always present.
+    uint64_t Signature() const;
     // Milliseconds until the next enabled, idle timer is due (-1: none).
     int64_t MsUntilNextTimer() const;
 
@@ -65,6 +68,7 @@ private:
     media::TextRenderer text_;
     Surface frame_;
     Surface shown_;  // the last image presented
+    uint64_t shownSignature_ = 0;
     std::mt19937_64 rng_;
 };
 
