@@ -59,13 +59,8 @@ void Form1::CLEAR() {
             showScore();
             break;
         case 340:
-            // The focus keeper must not pull the focus away from the message boxes.
-            Timer3.SetEnabled(false);
-            display.MsgBox("ランキング処理後スコアをセーブします");
-            SCORESAVE();
-            display.MsgBox("ゲームを終了します");
-            display.Sleep(1000);
-            display.End(0);
+            // Also stops the focus keeper, so it cannot pull the focus from the message boxes.
+            SaveAndEnd();
         default:
             break;
     }

@@ -34,12 +34,7 @@ void Form1::OWNBOMB() {
             ShowCaption(Label12, 10, 138, "SCORE :" + FormatPlain(gs.SCORE));
             break;
         case 70:
-            Timer3.SetEnabled(false);
-            display.MsgBox("ランキング処理後スコアをセーブします");
-            SCORESAVE();
-            display.MsgBox("ゲームを終了します");
-            display.Sleep(1000);
-            display.End(0);
+            SaveAndEnd();
         default:
             break;
     }

@@ -47,4 +47,13 @@ void Form1::SCORESAVE() {
     display.MsgBox(message);
 }
 
+void Form1::SaveAndEnd() {
+    Timer3.SetEnabled(false);
+    display.MsgBox("ランキング処理後スコアをセーブします");
+    SCORESAVE();
+    display.MsgBox("ゲームを終了します");
+    display.Sleep(1000);
+    display.End(0);
+}
+
 }  // namespace orbiline

@@ -151,6 +151,9 @@ public:
     void SCORELOAD();
     void SCORESAVE();
     void SCORESYORI();
+    // The end of both end sequences: the focus keeper stops, the two message boxes with
+    // the save between them, a second's pause, then the process ends.
+    [[noreturn]] void SaveAndEnd();
 
     // ---- helpers ----------------------------------------------------------------
     // A file in the program's own folder.

@@ -144,8 +144,9 @@ TEST(StageClear, CaptionsBonusAndEnd) {
             }
             ASSERT_EQ(g.gs().BOSS.COUNT, count);
             for (int k = 0; k < 4; ++k) EXPECT_EQ(captions[k]->Visible, count >= appearsAt[k]) << count << " " << k;
-            if (count == 220 || count == 279)
+            if (count == 220 || count == 279) {
                 EXPECT_EQ(g.form.Label12.Caption(), "SCORE :11234") << count;
+            }
             EXPECT_EQ(g.gs().SCORE, count >= 280 ? c.finalScore : 11234) << count;
         }
         ASSERT_TRUE(ended);
@@ -243,7 +244,7 @@ DemoRun Replay(const std::string& name) {
     testing::AssetFolder folder;
     fs::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
     DemoRun run;
-    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {folder.str()});
+    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {.folder = folder.str(), .pngDir = {}, .pngEvery = 1});
     run.records = testing::ParseTrace(trace);
     run.datDat = ReadBytes(folder.path() / "Dat.dat");
     return run;

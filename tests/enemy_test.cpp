@@ -105,7 +105,9 @@ TEST(Enemy, EveryKindFromFirstDrawToRetirement) {
         EXPECT_EQ(path.front().x, c.firstX) << "kind " << c.kind;
         EXPECT_EQ(path.front().y, c.firstY) << "kind " << c.kind;
         EXPECT_FALSE(g.gs().ENE[1].FLAG) << "kind " << c.kind;
-        if (c.checkLastX) EXPECT_EQ(path.back().x, c.lastX) << "kind " << c.kind;
+        if (c.checkLastX) {
+            EXPECT_EQ(path.back().x, c.lastX) << "kind " << c.kind;
+        }
         EXPECT_EQ(path.back().y, c.lastY) << "kind " << c.kind;
         EXPECT_EQ(path.back().count, c.age) << "kind " << c.kind;
         EXPECT_EQ(static_cast<int>(path.size()), c.age);

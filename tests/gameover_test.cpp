@@ -219,7 +219,7 @@ DemoRun Replay(const std::string& name) {
     testing::AssetFolder folder;
     fs::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
     DemoRun run;
-    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {folder.str()});
+    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {.folder = folder.str(), .pngDir = {}, .pngEvery = 1});
     run.records = testing::ParseTrace(trace);
     run.datDat = ReadBytes(folder.path() / "Dat.dat");
     return run;

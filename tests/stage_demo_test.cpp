@@ -20,7 +20,7 @@ using testing::Json;
 std::vector<Json> FramesOf(const std::string& name) {
     AssetFolder folder;
     std::string path = std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo";
-    std::string trace = replay::RunToString(replay::LoadDemo(path), {folder.str()});
+    std::string trace = replay::RunToString(replay::LoadDemo(path), {.folder = folder.str(), .pngDir = {}, .pngEvery = 1});
     std::vector<Json> frames;
     for (Json& r : testing::ParseTrace(trace))
         if (r["t"].str == "frame") frames.push_back(std::move(r));
@@ -132,7 +132,9 @@ TEST(StageDemo, ChainRunsIntoTheScoreCap) {
             int64_t want = s0 + (int64_t{10} << r1);
             EXPECT_EQ(s1, want > 9999999 ? 9999990 : want) << "link " << r1;
             // Each link is worth twice the one before.
-            if (want <= 9999999 && prevGain > 0) EXPECT_EQ(s1 - s0, 2 * prevGain) << "link " << r1;
+            if (want <= 9999999 && prevGain > 0) {
+                EXPECT_EQ(s1 - s0, 2 * prevGain) << "link " << r1;
+            }
             prevGain = s1 - s0;
         } else if (r1 == 24 && r0 == 24) {
             // A link past 24 counts 25 and is set back: it shows only as a new ring kill
