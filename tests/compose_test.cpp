@@ -386,6 +386,27 @@ TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
     }
 }
 
+// A readable GIF too small for the sheet's layout is refused like a broken one.
+TEST(StartupPictures, SheetSmallerThanItsLayoutEndsWithStatusOne) {
+    Game g(false);
+    std::filesystem::copy_file(g.folder.path() / "title.gif", g.folder.path() / "wind.gif",
+                               std::filesystem::copy_options::overwrite_existing);
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        g.form.Form_Load();
+    } catch (const Terminated& t) {
+        status = t.status;
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 1);
+    ASSERT_EQ(g.display.MsgBoxes().size(), 1u);
+    for (const std::string& text : {g.display.MsgBoxes()[0], err}) {
+        EXPECT_NE(text.find("wind.gif"), std::string::npos) << text;
+        EXPECT_NE(text.find("448 x 320"), std::string::npos) << text;
+    }
+}
+
 TEST(StartupPictures, PictureWithoutTrailerStillLoads) {
     // Some encoders leave out the final byte; the picture itself is whole.
     Game g(false);
