@@ -6,6 +6,7 @@
 
 #include "platform/headless/headless_display.hpp"
 #include "platform/headless/replay.hpp"
+#include "support/demo_run.hpp"
 #include "support/fixture.hpp"
 #include "support/json.hpp"
 
@@ -15,10 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Game;
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadBytes;
 
 // A boss destroyed at (x, y), its explosion not yet begun.
 void Destroyed(Game& g, int x, int y) {
@@ -224,42 +222,13 @@ TEST(StageClear, GameOverAlongsideEndsFirst) {
 
 // ---- replayed demos ------------------------------------------------------------------
 
-struct DemoRun {
-    std::vector<testing::Json> records;
-    std::string datDat;  // the high-score file the run left behind
-    const testing::Json& End() const { return records.back(); }
-    // The first frame record for which pred holds, or null.
-    template <class Pred>
-    const testing::Json* First(Pred pred) const {
-        for (const testing::Json& r : records)
-            if (r["t"].str == "frame" && pred(r)) return &r;
-        return nullptr;
-    }
-    const testing::Json& Control(const char* name) const { return End()["controls"][name]; }
-};
-
-// Replays tests/demos/NAME.demo in a fresh folder holding NAME.Dat.dat as Dat.dat.
-DemoRun Replay(const std::string& name) {
-    const std::string dir = std::string(ORBILINE_TESTS_DIR) + "/demos/";
-    testing::AssetFolder folder;
-    fs::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
-    DemoRun run;
-    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {.folder = folder.str(), .pngDir = {}, .pngEvery = 1});
-    run.records = testing::ParseTrace(trace);
-    run.datDat = ReadBytes(folder.path() / "Dat.dat");
-    return run;
-}
-
-std::vector<std::string> Strings(const testing::Json& arr) {
-    std::vector<std::string> out;
-    for (const testing::Json& v : arr.arr) out.push_back(v.str);
-    return out;
-}
+using testing::DemoRun;
+using testing::Strings;
 
 // Z held through the stage; in the boss phase the ship follows the boss and steps aside
 // from its bullets, and beats it without losing a life.
 TEST(StageClearDemo, BeatsTheBossAndSavesTheRanking) {
-    DemoRun run = Replay("endings_clear");
+    DemoRun run = testing::ReplayDemo("endings_clear");
     const testing::Json* entry = run.First([](const testing::Json& r) { return r["phase"].str == "boss"; });
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ((*entry)["state"]["BOSS"][0].Int(), 2);  // drawn at 0, moved to 2

@@ -7,6 +7,7 @@
 #include "platform/headless/headless_display.hpp"
 #include "platform/headless/replay.hpp"
 #include "scores/scorefile.hpp"
+#include "support/demo_run.hpp"
 #include "support/fixture.hpp"
 #include "support/json.hpp"
 
@@ -19,10 +20,7 @@ using testing::Game;
 const char* const kSaveBox = "ランキング処理後スコアをセーブします";
 const char* const kEndBox = "ゲームを終了します";
 
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing::ReadBytes;
 
 // The part of a frame that matters here: the counters, then the explosion and game over.
 void Frame(Game& g) {
@@ -199,42 +197,13 @@ TEST(GameOver, StageLoopRunsTheWholeSequenceAfterADeath) {
 
 // ---- replayed demos ------------------------------------------------------------------
 
-struct DemoRun {
-    std::vector<testing::Json> records;
-    std::string datDat;  // the high-score file the run left behind
-    const testing::Json& End() const { return records.back(); }
-    // The first frame record for which pred holds, or null.
-    template <class Pred>
-    const testing::Json* First(Pred pred) const {
-        for (const testing::Json& r : records)
-            if (r["t"].str == "frame" && pred(r)) return &r;
-        return nullptr;
-    }
-    const testing::Json& Control(const char* name) const { return End()["controls"][name]; }
-};
-
-// Replays tests/demos/NAME.demo in a fresh folder holding NAME.Dat.dat as Dat.dat.
-DemoRun Replay(const std::string& name) {
-    const std::string dir = std::string(ORBILINE_TESTS_DIR) + "/demos/";
-    testing::AssetFolder folder;
-    fs::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
-    DemoRun run;
-    std::string trace = replay::RunToString(replay::LoadDemo(dir + name + ".demo"), {.folder = folder.str(), .pngDir = {}, .pngEvery = 1});
-    run.records = testing::ParseTrace(trace);
-    run.datDat = ReadBytes(folder.path() / "Dat.dat");
-    return run;
-}
-
-std::vector<std::string> Strings(const testing::Json& arr) {
-    std::vector<std::string> out;
-    for (const testing::Json& v : arr.arr) out.push_back(v.str);
-    return out;
-}
+using testing::DemoRun;
+using testing::Strings;
 
 // Z and Up held: the ship dies in the stage phase. The score equals the second entry of
 // the loaded table, so it ranks below it and the old third entry drops out.
 TEST(GameOverDemo, DiesInTheStageAndSavesTheRanking) {
-    DemoRun run = Replay("endings_gameover");
+    DemoRun run = testing::ReplayDemo("endings_gameover");
     const testing::Json& start = run.records.front();
     EXPECT_EQ(start["controls"]["Label3"][3].str, "1000");
     EXPECT_EQ(start["controls"]["Label4"][3].str, "540");
@@ -261,7 +230,7 @@ TEST(GameOverDemo, DiesInTheStageAndSavesTheRanking) {
 
 // Z held and nothing else: the ship survives the stage and dies to the boss's bullets.
 TEST(GameOverDemo, DiesToTheBoss) {
-    DemoRun run = Replay("endings_bossdeath");
+    DemoRun run = testing::ReplayDemo("endings_bossdeath");
     // The loaded file has its numbers on separate lines.
     EXPECT_EQ(run.records.front()["controls"]["Label4"][3].str, "2000");
     const testing::Json* handover = nullptr;
