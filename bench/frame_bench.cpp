@@ -55,32 +55,24 @@ GameState BusiestBoss(Game& g) {
     return s;
 }
 
-void BM_BusiestStageFrame(benchmark::State& state) {
+// One frame's procedures from the same busy state every iteration, plus composing.
+void RunBusiestFrame(benchmark::State& state, GameState (*setUp)(Game&), void (Form1::*frame)()) {
     Game g;
     StartPlay(g);
-    const GameState snapshot = BusiestStage(g);
+    const GameState snapshot = setUp(g);
     Surface client;
     for (auto _ : state) {
         g.form.gs = snapshot;
-        g.form.StageFrame();
+        (g.form.*frame)();
         g.display.Compose(client);
         benchmark::DoNotOptimize(client.Pixels().data());
     }
 }
+
+void BM_BusiestStageFrame(benchmark::State& state) { RunBusiestFrame(state, BusiestStage, &Form1::StageFrame); }
 BENCHMARK(BM_BusiestStageFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-void BM_BusiestBossFrame(benchmark::State& state) {
-    Game g;
-    StartPlay(g);
-    const GameState snapshot = BusiestBoss(g);
-    Surface client;
-    for (auto _ : state) {
-        g.form.gs = snapshot;
-        g.form.BossFrame();
-        g.display.Compose(client);
-        benchmark::DoNotOptimize(client.Pixels().data());
-    }
-}
+void BM_BusiestBossFrame(benchmark::State& state) { RunBusiestFrame(state, BusiestBoss, &Form1::BossFrame); }
 BENCHMARK(BM_BusiestBossFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // The title picture is read from disk on two ticks of three.
