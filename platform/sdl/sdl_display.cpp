@@ -92,7 +92,13 @@ void SdlDisplay::EndProcess(int exitStatus) {
     std::exit(exitStatus);
 }
 
+// Looked up once: the title asks for it on every picture reload.
 std::string SdlDisplay::AppPath() {
+    if (appPath_.empty()) appPath_ = ExeFolder();
+    return appPath_;
+}
+
+std::string SdlDisplay::ExeFolder() {
     std::vector<char> buf(4096);
     ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
     if (n <= 0) return ".";
@@ -220,8 +226,13 @@ void SdlDisplay::Present(bool force) {
         SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
     }
     SDL_UpdateTexture(texture_, nullptr, frame_.Pixels().data(), frame_.Width() * static_cast<int>(sizeof(Color)));
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
+    // Black bars only exist when the window is larger than the scaled image.
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
+    if (outW != textureW_ || outH != textureH_) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
     std::swap(shown_, frame_);  // the next compose repaints frame_ whole

@@ -31,6 +31,7 @@ public:
     // Quits SDL and exits with the status; nothing is saved.
     [[noreturn]] void EndProcess(int exitStatus) override;
     std::string AppPath() override;
+    static std::string ExeFolder();
     double Rnd() override;
     void Randomize() override;
     // The window has no child that could take the focus: nothing to hand back.
@@ -68,6 +69,7 @@ private:
     media::TextRenderer text_;
     Surface frame_;
     Surface shown_;  // the last image presented
+    std::string appPath_;
     uint64_t shownSignature_ = 0;
     std::mt19937_64 rng_;
 };
