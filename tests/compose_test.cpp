@@ -359,6 +359,20 @@ void DamagePicture(const fs::path& file, Damage damage) {
     }
 }
 
+// Runs start-up; returns the status it ended with (-1: it did not end) and what it wrote
+// on stderr.
+int LoadCapturingStderr(Game& g, std::string& err) {
+    ::testing::internal::CaptureStderr();
+    int status = -1;
+    try {
+        g.form.Form_Load();
+    } catch (const Terminated& t) {
+        status = t.status;
+    }
+    err = ::testing::internal::GetCapturedStderr();
+    return status;
+}
+
 TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
     const char* damages[] = {"missing", "empty", "directory", "truncated", "not a GIF"};
     for (const char* name : {"wind.gif", "title.gif", "title2.gif"}) {
@@ -366,15 +380,8 @@ TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
             SCOPED_TRACE(std::string(name) + ", " + damages[static_cast<int>(d)]);
             Game g(false);
             DamagePicture(g.folder.path() / name, d);
-            ::testing::internal::CaptureStderr();
-            int status = -1;
-            try {
-                g.form.Form_Load();
-            } catch (const Terminated& t) {
-                status = t.status;
-            }
-            const std::string err = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(status, 1);
+            std::string err;
+            EXPECT_EQ(LoadCapturingStderr(g, err), 1);
             const auto boxes = g.display.MsgBoxes();
             ASSERT_EQ(boxes.size(), 1u);
             for (const std::string& text : {boxes[0], err}) {
@@ -391,15 +398,8 @@ TEST(StartupPictures, SheetSmallerThanItsLayoutEndsWithStatusOne) {
     Game g(false);
     std::filesystem::copy_file(g.folder.path() / "title.gif", g.folder.path() / "wind.gif",
                                std::filesystem::copy_options::overwrite_existing);
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        g.form.Form_Load();
-    } catch (const Terminated& t) {
-        status = t.status;
-    }
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
+    std::string err;
+    EXPECT_EQ(LoadCapturingStderr(g, err), 1);
     ASSERT_EQ(g.display.MsgBoxes().size(), 1u);
     for (const std::string& text : {g.display.MsgBoxes()[0], err}) {
         EXPECT_NE(text.find("wind.gif"), std::string::npos) << text;
