@@ -17,7 +17,7 @@ struct DrawCall {
     enum Kind : uint8_t { Cls, Pset, Sprite, Gauge };
     Kind kind;
     Spr sprite;  // Sprite, Gauge
-    int x, y, w;  // w: Gauge fills only (-1 for the gauge frame)
+    int x, y, w;  // w: the fill width asked for (Gauge only, may be negative); 0 otherwise
 };
 
 // One HITHIT call: the projectile point and type it was given.

@@ -5,7 +5,7 @@
 #include <iterator>
 
 #include "platform/headless/headless_display.hpp"
-#include "platform/headless/replay.hpp"
+#include "replay/replay.hpp"
 #include "scores/scorefile.hpp"
 #include "support/demo_run.hpp"
 #include "support/fixture.hpp"

@@ -1,14 +1,13 @@
 // The replay tool: demo parsing, the trace's records and formats, and the key points the
 // demos in tests/demos exist for, asserted on traces produced from the current game.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
-#include "platform/headless/replay.hpp"
+#include "platform/media/png.hpp"
+#include "replay/replay.hpp"
 #include "support/fixture.hpp"
 #include "support/json.hpp"
 
@@ -502,18 +501,18 @@ TEST(ReplayDeterminism, SameDemoSameBytes) {
     EXPECT_NE(stars(s1), stars(s2));
 }
 
-// Top-left pixel of a written picture; 0xFFFFFFFF when it cannot be read.
-Uint32 CornerPixel(const std::filesystem::path& png, int* w = nullptr, int* h = nullptr) {
-    SDL_Surface* img = IMG_Load(png.c_str());
-    if (!img) return 0xFFFFFFFFu;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(img);
-    if (!rgb) return 0xFFFFFFFFu;
-    if (w) *w = rgb->w;
-    if (h) *h = rgb->h;
-    Uint32 px = static_cast<const Uint32*>(rgb->pixels)[5 * rgb->pitch / 4 + 5] & 0xFFFFFF;
-    SDL_FreeSurface(rgb);
-    return px;
+// Pixel (5, 5) of a written picture; 0xFFFFFFFF when it cannot be read.
+Color CornerPixel(const std::filesystem::path& png, int* w = nullptr, int* h = nullptr,
+                  std::string* error = nullptr) {
+    Surface img;
+    std::string why;
+    if (!media::LoadPng(png.string(), img, &why)) {
+        if (error) *error = why;
+        return 0xFFFFFFFFu;
+    }
+    if (w) *w = img.Width();
+    if (h) *h = img.Height();
+    return img.Pixel(5, 5);
 }
 
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
@@ -523,8 +522,9 @@ TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;
-        Uint32 corner = CornerPixel(out / name, &w, &h);
-        ASSERT_NE(corner, 0xFFFFFFFFu) << IMG_GetError();
+        std::string error;
+        Color corner = CornerPixel(out / name, &w, &h, &error);
+        ASSERT_NE(corner, 0xFFFFFFFFu) << error;
         EXPECT_EQ(w, 292);  // the client area
         EXPECT_EQ(h, 366);
         EXPECT_NE(corner, 0xFFFFFFu);  // the cover is gone once Z was pressed

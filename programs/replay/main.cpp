@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/headless/replay.hpp"
+#include "replay/replay.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/headless/demo.hpp"
+#include "replay/demo.hpp"
 
 #include <charconv>
 #include <cstdlib>

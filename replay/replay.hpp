@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/headless/demo.hpp"
+#include "replay/demo.hpp"
 
 namespace orbiline::replay {
 
