@@ -2,6 +2,8 @@
 
 #include <climits>
 
+#include "render/timers.hpp"
+
 namespace orbiline {
 
 HeadlessDisplay::HeadlessDisplay(std::string appPath, uint64_t seed) : appPath_(std::move(appPath)) {
@@ -60,41 +62,16 @@ std::vector<std::string> HeadlessDisplay::TakeMsgBoxes() {
 }
 
 void HeadlessDisplay::DeliverDueTimers() {
-    if (!window_) return;
-    for (Timer* t : window_->Timers) {
-        if (!t->Enabled() || t->Running || now_ - t->LastTick < t->Interval) continue;
-        t->LastTick = now_;
-        t->Running = true;
-        try {
-            handler_->Timer_Tick(t->Index);
-        } catch (...) {
-            t->Running = false;
-            throw;
-        }
-        t->Running = false;
-    }
+    if (window_) TickDueTimers(*window_, *handler_, *this);
 }
 
 void HeadlessDisplay::Run() {
     for (;;) {
-        Timer* next = nullptr;
-        int64_t due = INT64_MAX;
-        for (Timer* t : window_->Timers) {
-            if (!t->Enabled() || t->Running) continue;
-            int64_t d = t->LastTick + t->Interval;
-            if (d < due) { due = d; next = t; }
-        }
+        int64_t due = 0;
+        Timer* next = NextDueTimer(*window_, &due);
         if (!next || due > idleLimitMs) throw IdleLimitReached{};
         if (due > now_) now_ = due;
-        next->LastTick = now_;
-        next->Running = true;
-        try {
-            handler_->Timer_Tick(next->Index);
-        } catch (...) {
-            next->Running = false;
-            throw;
-        }
-        next->Running = false;
+        TickTimer(*next, *handler_, now_);
     }
 }
 

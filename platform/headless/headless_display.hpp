@@ -59,7 +59,7 @@ public:
     int64_t idleLimitMs = INT64_MAX;
     struct IdleLimitReached {};
 
-    // Ticks every enabled timer that is due and not running, lowest index first.
+    // One pump's timer ticks (render/timers.hpp).
     void DeliverDueTimers();
     // The client area as a player would see it now.
     void Compose(Surface& out) { media::Compose(*window_, text_, out); }

@@ -11,22 +11,11 @@
 #include <utility>
 #include <vector>
 
+#include "render/timers.hpp"
+
 namespace orbiline {
 
 namespace {
-
-// Marks a timer as running for the length of its handler, so that pumps inside the
-// handler never enter it again.
-class RunningGuard {
-public:
-    explicit RunningGuard(Timer& t) : t_(t) { t_.Running = true; }
-    ~RunningGuard() { t_.Running = false; }
-    RunningGuard(const RunningGuard&) = delete;
-    RunningGuard& operator=(const RunningGuard&) = delete;
-
-private:
-    Timer& t_;
-};
 
 uint64_t ClockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *
@@ -183,28 +172,9 @@ bool SdlDisplay::PollAll() {
     return force;
 }
 
-bool SdlDisplay::DeliverDueTimers() {
-    bool any = false;
-    for (Timer* t : window_->Timers) {
-        if (!t->Enabled() || t->Running || NowMs() - t->LastTick < t->Interval) continue;
-        t->LastTick = NowMs();
-        RunningGuard guard(*t);
-        handler_->Timer_Tick(t->Index);
-        any = true;
-    }
-    return any;
-}
+bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, *this); }
 
-int64_t SdlDisplay::MsUntilNextTimer() const {
-    int64_t best = -1;
-    const int64_t now = NowMs();
-    for (const Timer* t : window_->Timers) {
-        if (!t->Enabled() || t->Running) continue;
-        int64_t wait = std::max<int64_t>(0, t->LastTick + t->Interval - now);
-        if (best < 0 || wait < best) best = wait;
-    }
-    return best;
-}
+int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
 
 void SdlDisplay::Present(bool force) {
     if (!renderer_) return;

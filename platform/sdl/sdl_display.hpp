@@ -50,7 +50,7 @@ private:
     // Returns true when the screen must be presented again (exposed, resized).
     bool Dispatch(const SDL_Event& event);
     bool PollAll();
-    // Ticks each enabled timer that is due and not running, at most once.
+    // One pump's timer ticks (render/timers.hpp).
     bool DeliverDueTimers();
     // Composes the client area; presents it if it changed or if `force`.
     void Present(bool force);
