@@ -9,7 +9,7 @@ namespace orbiline {
 
 namespace {
 
-// VY * (dx / dy), quotient first. In play dy is at least 8; a degenerate aim (dy 0 or a
+// VY * (dx / dy), quotient first. In play dy is at least 8. SAFETY(aim-finite): a degenerate aim (dy 0 or a
 // result beyond int32) is kept finite instead of converting an infinity.
 int32_t AimedVX(int32_t vy, int32_t dx, int32_t dy) {
     if (dy == 0) return 0;

@@ -5,7 +5,7 @@
 namespace orbiline {
 
 void Form1::ENESHOTSET(int32_t sX, int32_t sY) {
-    // Triples overlap (i, i+1, i+2 for even i); only slot i is checked, so a volley
+    // KEPT(volley-overlap): triples overlap (i, i+1, i+2 for even i); only slot i is checked, so a volley
     // overwrites whatever its other two slots hold.
     for (int i = 0; i <= 28; i += 2) {
         if (gs.ENESHOT[i].FLAG) continue;

@@ -22,7 +22,7 @@ void Form1::GLENTRASET(int32_t DX, int32_t DY) {
         }
         return;
     }
-    // All eleven rings running: the request is dropped.
+    // KEPT(ring-dropped): all eleven rings running, the request is dropped.
 }
 
 void Form1::GLENTRADRAW() {

@@ -22,7 +22,7 @@ void Form1::DUSTSHOTDRAW() {
     if (!d.FLAG) return;
     d.X += d.VX;
     d.Y += d.VY;
-    // ANIME is never reset, so a new shot continues the previous one's alternation.
+    // KEPT(dust-anime): ANIME is never reset, so a new shot continues the previous one's alternation.
     if (d.ANIME == 0) {
         DrawSprite(Spr::DUSTSPR1, d.X, d.Y);
         d.ANIME = 1;

@@ -6,7 +6,7 @@ namespace orbiline {
 void Form1::OWNMOVE() {
     if (!gs.OWNFLAG) return;
 
-    // Each bound sees the position left by the step before it, so opposite keys
+    // KEPT(ship-bounds): each bound sees the position left by the step before it, so opposite keys
     // held together still move the ship at the lower and right edges.
     if (gs.DOWNKEY && FieldHeight() > gs.OWNY + 24) gs.OWNY += 6;
     if (gs.UPKEY && gs.OWNY >= 50) gs.OWNY -= 6;

@@ -11,7 +11,8 @@ namespace orbiline {
 
 using ScoreTable = std::array<int32_t, 3>;
 
-// Reads the three scores, or nothing when the text is not a score file; never a partial table.
+// SAFETY(score-whole): reads the three scores, or nothing when the text is not a score file;
+// never a partial table.
 //
 // Accepted: each number is an optional sign and decimal digits, within int32. Blanks (space,
 // tab) and line ends (CR, LF) before a number are skipped, so numbers on separate lines and

@@ -24,7 +24,7 @@ void Form1::DrawSprite(Spr sprite, int x, int y) {
 
 void Form1::DrawGauge(Spr sprite, int x, int y, int width) {
     const SpriteDef& d = SpriteOf(sprite);
-    // Only the frame is copied whole; a fill keeps its computed width, even a negative one.
+    // KEPT(gauge-negative): only the frame is copied whole; a fill keeps its computed width, even a negative one.
     const bool whole = sprite == Spr::GAUGEFRAMESPR;
     if (drawLog) {
         if (whole) drawLog->push_back({DrawCall::Sprite, sprite, x, y, 0});

@@ -110,7 +110,7 @@ public:
     void CountCounters();  // counter half
     void StatusDisplay();  // display half
 
-    // ---- render/ ----------------------------------------------------------------
+    // ---- shell/draw.cpp, shell/stars.cpp -----------------------------------------
     void SYOKYO();
     void HAIKEISET();    // star placement at start-up
     void HAIKEIDRAW();

@@ -6,7 +6,7 @@
 
 namespace orbiline {
 
-// Real to integer: nearest, ties to the even integer (2.5 -> 2, -1.5 -> -2).
+// KEPT(round-even): real to integer, nearest, ties to the even integer (2.5 -> 2, -1.5 -> -2).
 // Every real-to-integer store in the game goes through this.
 inline int32_t RoundEven(double v) {
     return static_cast<int32_t>(std::nearbyint(v));  // default mode: to nearest, ties even
