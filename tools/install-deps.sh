@@ -10,7 +10,7 @@ packages=(
     # the game: window, pictures, captions
     libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
     # tests and benchmarks
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev python3
     # the real-window test: a private X server, window control, screenshots
     xvfb xdotool x11-utils imagemagick python3-pil
     # sanitizer and fuzzing builds

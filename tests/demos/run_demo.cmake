@@ -1,7 +1,8 @@
 # Replays one demo in a fresh copy of the pictures (and NAME.Dat.dat as Dat.dat if present).
-# MODE=check: the trace must equal EXPECTED (a whole trace, or a .sha256 of it).
+# MODE=check: the trace must equal EXPECTED (a whole trace, or NAME.trace.pins: a checksum per
+# block of records, checked by PINS_TOOL, which names the first block that differs).
 # MODE=regen: rewrites EXPECTED from the trace.
-foreach(var MODE REPLAY DEMO EXPECTED ASSETS WORK)
+foreach(var MODE REPLAY DEMO EXPECTED ASSETS WORK PINS_TOOL)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "run_demo.cmake needs -D${var}=...")
   endif()
@@ -26,19 +27,19 @@ if(NOT status EQUAL 0)
 endif()
 
 if(MODE STREQUAL "regen")
-  if(EXPECTED MATCHES "\\.sha256$")
-    file(SHA256 ${actual} sum)
-    file(WRITE ${EXPECTED} "${sum}\n")
+  if(EXPECTED MATCHES "\\.pins$")
+    execute_process(COMMAND ${PINS_TOOL} write ${actual} ${EXPECTED} RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "cannot write ${EXPECTED}")
+    endif()
   else()
     file(COPY_FILE ${actual} ${EXPECTED})
   endif()
   message(STATUS "wrote ${EXPECTED}")
-elseif(EXPECTED MATCHES "\\.sha256$")
-  file(SHA256 ${actual} sum)
-  file(READ ${EXPECTED} want)
-  string(STRIP "${want}" want)
-  if(NOT sum STREQUAL want)
-    message(FATAL_ERROR "the trace of ${DEMO} has changed: SHA-256 ${sum}, expected ${want}.\n"
+elseif(EXPECTED MATCHES "\\.pins$")
+  execute_process(COMMAND ${PINS_TOOL} check ${actual} ${EXPECTED} OUTPUT_VARIABLE where RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "the trace of ${DEMO} has changed: ${where}"
                         "New trace: ${actual}. If the change is intended: tools/regen-traces.sh ${demo_name}")
   endif()
 else()
