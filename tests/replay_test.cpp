@@ -8,6 +8,7 @@
 
 #include "platform/media/png.hpp"
 #include "replay/replay.hpp"
+#include "replay/trace.hpp"
 #include "support/fixture.hpp"
 #include "support/json.hpp"
 
@@ -233,6 +234,51 @@ TEST(ReplayTrace, RecordsKeysAndOrders) {
     EXPECT_EQ(end["rand"].size(), 0u);
     EXPECT_EQ(end["draws"].size(), 0u);
     EXPECT_EQ(end["msgbox"].size(), 0u);
+}
+
+// The field table behind the state object: the same keys in the same order as a written
+// record, a hash over exactly what is written, and the first written field that differs.
+TEST(ReplayTrace, StateFieldTableMatchesTheRecordAndNamesTheFirstDifference) {
+    std::vector<Json> recs = Records(RunFile("title_normal"));
+    std::vector<std::string> names;
+    for (const replay::StateField& f : replay::StateFields()) names.push_back(f.name);
+    EXPECT_EQ(names, recs.back()["state"].Keys());
+
+    GameState a{};
+    GameState b{};
+    EXPECT_EQ(replay::FirstDifferingField(a, b), nullptr);
+    EXPECT_EQ(replay::StateHash(a), replay::StateHash(b));
+
+    // A dead shot's coordinates are not written: neither a difference nor another hash.
+    b.OWNTAMA[3].X = 77;
+    EXPECT_EQ(replay::FirstDifferingField(a, b), nullptr);
+    EXPECT_EQ(replay::StateHash(a), replay::StateHash(b));
+
+    // Each change also touches SCORE, written later: the first difference is the one named.
+    struct Case {
+        const char* field;
+        void (*change)(GameState&);
+    };
+    const Case cases[] = {
+        {"UPKEY", [](GameState& s) { s.UPKEY = true; }},
+        {"OWNTAMA", [](GameState& s) { s.OWNTAMA[3].FLAG = true; }},
+        {"GLENTRA", [](GameState& s) { s.GLENTRA[24].FLAG = true; }},
+        {"BOSS", [](GameState& s) { s.BOSS.CLEARFLAG = true; }},
+        {"SCORE", [](GameState&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        GameState changed{};
+        c.change(changed);
+        changed.SCORE = 5;
+        const char* first = replay::FirstDifferingField(a, changed);
+        ASSERT_NE(first, nullptr);
+        EXPECT_STREQ(first, c.field);
+        EXPECT_NE(replay::StateHash(a), replay::StateHash(changed));
+    }
+    GameState last{};
+    last.TITLESTEP = 2;
+    EXPECT_STREQ(replay::FirstDifferingField(a, last), "TITLESTEP");
 }
 
 TEST(ReplayTrace, ScriptedRandsComeFirstAndReadBackExactly) {
