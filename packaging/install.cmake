@@ -65,12 +65,12 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orbiline developers <orbiline@example.org>")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORBILINE_HOMEPAGE})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vertical shoot-'em-up with chain-reaction particle rings")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "vertical shoot-'em-up with chain-reaction particle rings
- A small vertical shoot-'em-up for one player at the keyboard. Fly your ship
- against waves of enemies; hit one with the dust shot and it bursts into a
- ring of particles that sets off every enemy it touches, each link doubling
- the score. Normal mode ends with a boss; endless mode never ends. The three
- best scores are kept in the player's data folder.")
+# The synopsis comes from the summary; these lines are the long description.
+set(CPACK_PACKAGE_DESCRIPTION "A small vertical shoot-'em-up for one player at the keyboard. Fly your ship
+against waves of enemies; hit one with the dust shot and it bursts into a
+ring of particles that sets off every enemy it touches, each link doubling
+the score. Normal mode ends with a boss; endless mode never ends. The three
+best scores are kept in the player's data folder.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The captions' font is found through fontconfig at run time, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")

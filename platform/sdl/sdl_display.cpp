@@ -42,6 +42,11 @@ void EndOnTerminationSignals() {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 }
 
+[[noreturn]] void NoDisplay() {
+    std::fprintf(stderr, "orbiline: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is usable)\n");
+    std::exit(1);
+}
+
 uint64_t ClockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *
            0x9E3779B97F4A7C15ull;
@@ -58,18 +63,20 @@ SdlDisplay::SdlDisplay() {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     EndOnTerminationSignals();
+    // Without a display SDL falls back to an invisible window; only a driver chosen on
+    // purpose (SDL_VIDEODRIVER) may be one.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = chosen && *chosen;
+    auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+    if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) NoDisplay();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "orbiline: cannot open a window: %s\n", SDL_GetError());
         std::exit(1);
     }
-    // Without a display SDL falls back to an invisible window; only a driver chosen on
-    // purpose (SDL_VIDEODRIVER) may be one.
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    if ((!chosen || !*chosen) && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
-        std::fprintf(stderr, "orbiline: no display to open a window on (is DISPLAY set?)\n");
+    if (!driverChosen && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
         SDL_Quit();
-        std::exit(1);
+        NoDisplay();
     }
     Randomize();
 }
