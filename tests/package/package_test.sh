@@ -2,6 +2,7 @@
 # Checks the Debian package the build makes, as a player would get it.
 # Usage: package_test.sh build BUILD_DIR         make the package (cpack)
 #        package_test.sh lint BUILD_DIR          lintian errors, the desktop entry, AppStream data
+#        package_test.sh man BUILD_DIR           every option of --help is in the man page
 #        package_test.sh run BUILD_DIR           unpacked into a scratch folder, played to game over
 #                                                under Xvfb with a scratch HOME
 set -u
@@ -95,6 +96,19 @@ run)
     [ -f "$dat" ] || fail "no $dat after the game over: $(find "$work/home" "$work/root/usr" -name 'Dat.dat*')"
     grep -Eq '^-?[0-9]+,0,0'$'\r''$' "$dat" || fail "Dat.dat holds \"$(cat -A "$dat")\""
     [ -z "$(find "$work/root" -name 'Dat.dat*')" ] || fail "the game wrote into its installed folders"
+    ;;
+man)
+    # Every option in a program's --help is in its man page, and the version agrees.
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+    for prog in orbiline orbiline-replay; do
+        help=$("$build/$prog" --help) || fail "$prog --help failed"
+        [ "$("$build/$prog" --version)" = "$prog $version" ] || fail "$prog --version does not say $version"
+        page="$build/packaging/$prog.6"
+        grep -q "Orbiline $version" "$page" || fail "$page does not name version $version"
+        for opt in $(grep -oE '^  --[a-z-]+' <<<"$help"); do
+            grep -qF -- "$(sed 's/-/\\-/g' <<<"$opt")" "$page" || fail "$prog: $opt is not in $page"
+        done
+    done
     ;;
 *) fail "unknown mode $mode" ;;
 esac
