@@ -44,9 +44,12 @@ void Form1::SCORESAVE() {
     SCORESYORI();
     const std::string path = ScoreFilePath();
     std::string error;
-    // A per-user save folder is made on the first save; a failure shows up in the save.
-    std::error_code ignored;
-    std::filesystem::create_directories(display.SaveFolder(), ignored);
+    // A save folder of its own (per user) is made on the first save; the program's own
+    // folder is never re-created. A failure shows up in the save.
+    if (display.SaveFolder() != display.AppPath()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(display.SaveFolder(), ignored);
+    }
     bool saved;
     {
         TerminationHold hold;
