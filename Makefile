@@ -10,7 +10,7 @@ CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2)
 BUILD = cmake --build $(1) -j $(JOBS) $(2)
 CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS)
 
-.PHONY: run test
+.PHONY: run test deb
 
 run:
 	tools/install-deps.sh
@@ -26,3 +26,9 @@ test:
 	$(call CONFIGURE,$(ASAN_DIR),-DORBILINE_SANITIZE=ON)
 	$(call BUILD,$(ASAN_DIR))
 	$(call CTEST,$(ASAN_DIR))
+
+deb:
+	tools/install-deps.sh
+	$(call CONFIGURE,$(BUILD_DIR))
+	$(call BUILD,$(BUILD_DIR),--target orbiline orbiline-replay orbiline_docs)
+	cd $(BUILD_DIR) && cpack -G DEB

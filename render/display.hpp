@@ -55,8 +55,11 @@ public:
     }
     // Backends end the process here (or unwind to their driver); never returns.
     virtual void EndProcess(int exitStatus) = 0;
-    // The program's own folder, without a trailing separator.
+    // The program's own folder (its pictures), without a trailing separator.
     virtual std::string AppPath() = 0;
+    // The folder of the high-score file; the program's own folder unless the program
+    // was told to keep its scores elsewhere.
+    virtual std::string SaveFolder() { return AppPath(); }
     // Uniform real in [0, 1).
     virtual double Rnd() = 0;
     // Reseeds the generator from the clock.

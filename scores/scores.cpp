@@ -1,6 +1,9 @@
 // The high-score table: loaded at start-up, ranked and saved when a game ends.
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
+#include "scores/save_hold.hpp"
 #include "scores/scorefile.hpp"
 #include "shell/form1.hpp"
 #include "shell/vbmath.hpp"
@@ -11,13 +14,15 @@ namespace {
 const char* const kScoreFile = "Dat.dat";
 }
 
+std::string Form1::ScoreFilePath() const { return display.SaveFolder() + "/" + kScoreFile; }
+
 void Form1::SCORELOAD() {
     // The file is opened and closed within the load and the save; there is no handle to
     // share, so the number is the one a program with no other open file gets.
     gs.FILENO = 1;
     std::string content, error;
     std::optional<ScoreTable> table;
-    if (ReadWholeFile(AppFile(kScoreFile), &content, &error)) table = ParseScoreFile(content);
+    if (ReadWholeFile(ScoreFilePath(), &content, &error)) table = ParseScoreFile(content);
     // Anything unreadable counts as a first run: all zeros, no message.
     ScoreTable t = table.value_or(ScoreTable{0, 0, 0});
     gs.HISCORE1 = t[0];
@@ -37,10 +42,20 @@ void Form1::SCORESYORI() {
 
 void Form1::SCORESAVE() {
     SCORESYORI();
-    const std::string path = AppFile(kScoreFile);
+    const std::string path = ScoreFilePath();
     std::string error;
-    if (ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error))
-        return;
+    // A save folder of its own (per user) is made on the first save; the program's own
+    // folder is never re-created. A failure shows up in the save.
+    if (display.SaveFolder() != display.AppPath()) {
+        std::error_code ignored;
+        std::filesystem::create_directories(display.SaveFolder(), ignored);
+    }
+    bool saved;
+    {
+        TerminationHold hold;
+        saved = ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error);
+    }
+    if (saved) return;
     // The old file, if any, is left as it was; the player is told this run's table is lost.
     std::string message = "Cannot save the high scores to the file \"" + path + "\": " + error;
     std::fprintf(stderr, "orbiline: %s\n", message.c_str());

@@ -158,6 +158,8 @@ public:
     // ---- helpers ----------------------------------------------------------------
     // A file in the program's own folder.
     std::string AppFile(const std::string& name) const;
+    // The high-score file, in the display's save folder.
+    std::string ScoreFilePath() const;
     // Loads a picture from the program's folder; on failure shows the error, writes it
     // to stderr and ends the program with status 1.
     std::shared_ptr<const Surface> LoadPictureOrExit(const std::string& name);

@@ -12,7 +12,10 @@ packages=(
     # tests and benchmarks
     libgtest-dev libbenchmark-dev python3
     # the real-window test: a private X server, window control, screenshots
-    xvfb xdotool x11-utils imagemagick python3-pil
+    # (SDL's X11 message box draws with the core X fonts, which Xvfb only recommends)
+    xvfb xfonts-base xdotool x11-utils imagemagick python3-pil
+    # the Debian package and its checks
+    dpkg-dev file lintian desktop-file-utils appstream
     # sanitizer and fuzzing builds
     clang libclang-rt-14-dev
 )

@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_display.hpp"
 
 #include <SDL2/SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -16,6 +18,23 @@
 namespace orbiline {
 
 namespace {
+
+// SIGTERM, SIGINT and SIGHUP end the game as closing the window does, in any state (a
+// message box or a sleep included): at once, status 0, nothing saved. The high-score save
+// holds them back until the file is replaced.
+void EndOnSignal(int) { _exit(0); }
+
+void EndOnTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = EndOnSignal;
+    sigemptyset(&action.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
+}
+
+[[noreturn]] void NoDisplay() {
+    std::fprintf(stderr, "orbiline: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is usable)\n");
+    std::exit(1);
+}
 
 uint64_t ClockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *
@@ -31,9 +50,22 @@ SdlDisplay::SdlDisplay() {
     // start-up time and memory that a GL context costs.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    EndOnTerminationSignals();
+    // Without a display SDL falls back to an invisible window; only a driver chosen on
+    // purpose (SDL_VIDEODRIVER) may be one.
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    const bool driverChosen = chosen && *chosen;
+    auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
+    if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) NoDisplay();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "orbiline: cannot open a window: %s\n", SDL_GetError());
         std::exit(1);
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driverChosen && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
+        SDL_Quit();
+        NoDisplay();
     }
     Randomize();
 }
@@ -57,7 +89,7 @@ std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, 
 void SdlDisplay::MsgBox(const std::string& text) {
     // Before the window is shown (a start-up error) the box has no parent.
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", text.c_str(), sdlWindow_) != 0)
-        std::fprintf(stderr, "orbiline: %s\n", text.c_str());
+        std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
 }
 
 void SdlDisplay::DoEvents() {

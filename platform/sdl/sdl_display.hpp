@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/media/media.hpp"
 #include "render/display.hpp"
@@ -31,6 +32,12 @@ public:
     // Quits SDL and exits with the status; nothing is saved.
     [[noreturn]] void EndProcess(int exitStatus) override;
     std::string AppPath() override;
+    std::string SaveFolder() override { return saveFolder_.empty() ? AppPath() : saveFolder_; }
+    // The pictures' and the high scores' folders when they are not the program's own.
+    void SetFolders(std::string pictures, std::string save) {
+        appPath_ = std::move(pictures);
+        saveFolder_ = std::move(save);
+    }
     static std::string ExeFolder();
     double Rnd() override;
     void Randomize() override;
@@ -70,6 +77,7 @@ private:
     Surface frame_;
     Surface shown_;  // the last image presented
     std::string appPath_;
+    std::string saveFolder_;
     uint64_t shownSignature_ = 0;
     std::mt19937_64 rng_;
 };

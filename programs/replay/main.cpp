@@ -5,64 +5,48 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
-#include <filesystem>
 #include <string>
 
 #include "replay/replay.hpp"
+#include "programs/cli.hpp"
+#include "programs/folders.hpp"
 
 namespace {
 
-const char kUsage[] = "usage: orbiline-replay [--folder DIR] [--png DIR] [--png-every K] DEMO\n";
+const orbiline::cli::Program kProgram{
+    "orbiline-replay",
+    "DEMO",
+    "Plays a demo on the headless display and writes the trace of every frame to stdout.",
+    {
+        {"--folder", "DIR", "the program's folder: pictures and Dat.dat (default: the pictures beside the program)"},
+        {"--png", "DIR", "also write each frame's picture to DIR/NNNNNN.png"},
+        {"--png-every", "K", "only every K-th frame's picture (default 1)"},
+    },
+};
 
-int BadArguments(const std::string& message) {
-    std::fprintf(stderr, "orbiline-replay: %s\n%s", message.c_str(), kUsage);
-    return 2;
-}
-
-std::string ExecutableFolder() {
-    std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return ".";
-    return exe.parent_path().string();
-}
+int BadArguments(const std::string& message) { return orbiline::cli::Fail(kProgram, message); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
+    if (!parsed.arguments) return parsed.exitStatus;
+    const orbiline::cli::Arguments& args = *parsed.arguments;
     orbiline::replay::Options options;
-    std::string demoPath;
-    bool haveFolder = false;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](std::string& out) {
-            if (i + 1 >= argc) return false;
-            out = argv[++i];
-            return true;
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        } else if (arg == "--folder") {
-            if (!value(options.folder) || options.folder.empty()) return BadArguments("--folder needs a folder");
-            haveFolder = true;
-        } else if (arg == "--png") {
-            if (!value(options.pngDir) || options.pngDir.empty()) return BadArguments("--png needs a folder");
-        } else if (arg == "--png-every") {
-            std::string k;
-            if (!value(k)) return BadArguments("--png-every needs a number");
-            auto [p, ec] = std::from_chars(k.data(), k.data() + k.size(), options.pngEvery);
-            if (ec != std::errc() || p != k.data() + k.size() || options.pngEvery < 1)
-                return BadArguments("--png-every takes a whole number of at least 1, not \"" + k + "\"");
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            return BadArguments("unknown option \"" + arg + "\"");
-        } else if (!demoPath.empty()) {
-            return BadArguments("only one demo file, please (\"" + demoPath + "\" and \"" + arg + "\")");
-        } else {
-            demoPath = arg;
-        }
+    options.folder = args.Value("--folder");
+    options.pngDir = args.Value("--png");
+    if (args.Has("--png-every")) {
+        const std::string k = args.Value("--png-every");
+        auto [p, ec] = std::from_chars(k.data(), k.data() + k.size(), options.pngEvery);
+        if (ec != std::errc() || p != k.data() + k.size() || options.pngEvery < 1)
+            return BadArguments("--png-every takes a whole number of at least 1, not \"" + k + "\"");
     }
+    if (args.operands.size() > 1)
+        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" + args.operands[1] + "\")");
+    const std::string demoPath = args.operands.empty() ? std::string() : args.operands[0];
     if (demoPath.empty()) return BadArguments("no demo file given");
-    if (!haveFolder) options.folder = ExecutableFolder();
+    if (options.folder.empty())
+        options.folder = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
     while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
 
     orbiline::replay::Demo demo;

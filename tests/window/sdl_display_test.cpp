@@ -3,7 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +19,7 @@
 #include <vector>
 
 #include "platform/sdl/sdl_display.hpp"
+#include "scores/save_hold.hpp"
 
 namespace orbiline {
 namespace {
@@ -178,3 +187,59 @@ TEST_F(SdlDisplayTest, FolderClockAndRandomNumbers) {
 
 }  // namespace
 }  // namespace orbiline
+
+// Termination signals end the process at once (status 0) even inside a sleep such as the
+// 2-second hand-over; during a held save the signal waits for the save to finish.
+namespace {
+
+// Runs `body` in a child that has a display, signals it after 200 ms, and returns its
+// wait status and how long it lived.
+std::pair<int, double> RunAndSignal(int sig, const std::function<void()>& body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        orbiline::SdlDisplay display;
+        body();
+        _exit(42);
+    }
+    usleep(200 * 1000);
+    const auto start = std::chrono::steady_clock::now();
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return {status, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+}  // namespace
+
+TEST(SdlDisplaySignals, EndAHandOverSleepPromptlyWithStatusZero) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        auto [status, seconds] = RunAndSignal(sig, [] { SDL_Delay(2000); });
+        ASSERT_TRUE(WIFEXITED(status)) << sig;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
+        EXPECT_LT(seconds, 0.5) << sig;
+    }
+}
+
+TEST(SdlDisplaySignals, WaitForASaveUnderWay) {
+    const std::filesystem::path marker = std::filesystem::temp_directory_path() /
+                                         ("orbiline-save-" + std::to_string(getpid()));
+    std::filesystem::remove(marker);
+    auto [status, seconds] = RunAndSignal(SIGTERM, [&] {
+        {
+            orbiline::TerminationHold hold;
+            SDL_Delay(400);  // the signal arrives half-way
+            std::FILE* f = std::fopen(marker.c_str(), "w");
+            std::fputs("saved", f);
+            std::fclose(f);
+        }
+        std::FILE* f = std::fopen(marker.c_str(), "a");  // after the save: never reached
+        std::fputs(" and more", f);
+        std::fclose(f);
+    });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream in(marker);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "saved");
+    std::filesystem::remove(marker);
+}

@@ -113,6 +113,25 @@ close_and_expect_end() {
     return 0
 }
 
+# Sends a termination signal and expects the same prompt end as a close: status 0, no Dat.dat.
+signal_and_expect_end() {  # SIGNAL what
+    kill -s "$1" "$game_pid" || fail "$2: could not send $1"
+    local status=
+    for _ in $(seq 20); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            break
+        fi
+        sleep 0.1
+    done
+    [ -n "$status" ] || fail "$2: the game was still running 2 s after $1"
+    game_pid=
+    [ "$status" = 0 ] || fail "$2: the game ended with status $status after $1"
+    [ -e "$app/Dat.dat" ] && fail "$2: $1 wrote Dat.dat"
+    return 0
+}
+
 # 1. The title as it opens, then closed on the title.
 start_game title
 expect_pixel 61 251 255,0,0 "cursor centre"
@@ -151,6 +170,15 @@ expect_pixel 198 60 255,255,255 "score frame, etched line's light side"
 sleep 0.5
 close_and_expect_end "during play"
 
+# 2b. Termination signals end the game like a close: on the title and during play.
+start_game sigterm-title
+signal_and_expect_end TERM "SIGTERM on the title"
+start_game sigint-play
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool key z
+sleep 0.5
+signal_and_expect_end INT "SIGINT during play"
+
 # 3. A missing picture: a message box without a parent window (the game window is not
 #    shown yet), a line on stderr naming the file and the folder, status 1 once dismissed.
 app="$work/app-missing"
@@ -184,5 +212,22 @@ done
 [ -n "$status" ] || fail "missing picture: still running 2 s after the message box was dismissed"
 game_pid=
 [ "$status" = 1 ] || fail "missing picture: exit status $status, expected 1"
+
+# 4. The same message box, ended by SIGHUP while it is shown.
+app="$work/app-missing-hup"
+mkdir -p "$app"
+cp "$game_bin" "$app/orbiline"
+before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+(cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
+game_pid=$!
+box=
+for _ in $(seq 100); do
+    box=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1)
+    [ -n "$box" ] && break
+    kill -0 "$game_pid" 2>/dev/null || fail "SIGHUP: the game ended without waiting for its message box"
+    sleep 0.1
+done
+[ -n "$box" ] || fail "SIGHUP: no message box appeared"
+signal_and_expect_end HUP "SIGHUP while a message box is shown"
 
 echo "PASS"
