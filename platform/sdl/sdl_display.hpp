@@ -57,6 +57,9 @@ public:
     // Maps an SDL key code to the virtual-key code the game uses; 0 for keys it ignores.
     static int VirtualKeyOf(int32_t sdlKey);
 
+    // Handles every pending event as the idle loop does between ticks (on the title);
+    // true when the screen must be presented again.
+    bool PollAll();
     bool Paused() const { return paused_; }
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
@@ -66,7 +69,6 @@ private:
     void CreateWindow();
     // Returns true when the screen must be presented again (exposed, resized).
     bool Dispatch(const SDL_Event& event);
-    bool PollAll();
     // Ticks each enabled timer that is due and not running, at most once.
     bool DeliverDueTimers();
     // Composes the client area; presents it if it changed or if `force`.
