@@ -1,5 +1,9 @@
 // The game: the real window, start-up, then events until the game or the user ends it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/sdl/sdl_display.hpp"
 #include "programs/cli.hpp"
@@ -15,6 +19,8 @@ const orbiline::cli::Program kProgram{
     "A vertical shoot-'em-up: arrows move, Z fires (and starts), X launches the dust shot, C raises the shield.",
     {
         {"--save-dir", "DIR", "keep the high scores (Dat.dat) in DIR, created if needed"},
+        {"--scale", "N", "open the window at N times the game's size (clamped to what fits the screen)"},
+        {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter switches)"},
     },
 };
 
@@ -23,11 +29,22 @@ const orbiline::cli::Program kProgram{
 int main(int argc, char** argv) {
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
-    const auto folders = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(),
-                                                    parsed.arguments->Value("--save-dir"),
+    const orbiline::cli::Arguments& args = *parsed.arguments;
+    const auto folders = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), args.Value("--save-dir"),
                                                     orbiline::folders::FromProcess());
 
-    auto display = std::make_unique<orbiline::SdlDisplay>();
+    orbiline::WindowOptions options;
+    options.settingsPath = orbiline::SettingsPath();
+    options.fullscreen = args.Has("--fullscreen");
+    if (args.Has("--scale")) {
+        const std::string text = args.Value("--scale");
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || *end || n < 1 || n > 100)
+            return orbiline::cli::Fail(kProgram, "--scale wants a whole number from 1 to 100");
+        options.scale = static_cast<int>(n);
+    }
+    auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);
     auto form = std::make_unique<orbiline::Form1>(*display);
     form->Form_Load();  // start-up runs before the window is shown

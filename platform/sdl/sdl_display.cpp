@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include "platform/sdl/pause_overlay.hpp"
+#include "platform/sdl/window_size.hpp"
+
 #include <algorithm>
 #include <chrono>
 #include <climits>
@@ -43,7 +46,11 @@ uint64_t ClockSeed() {
 
 }  // namespace
 
-SdlDisplay::SdlDisplay() {
+SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
+    std::string warning;
+    settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
+    if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
+    if (options_.fullscreen) settings_.fullscreen = true;
     // Nearest-neighbour scaling keeps the pixels sharp when the window is enlarged.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // One small image a frame: the software renderer presents it at a fraction of the
@@ -67,10 +74,14 @@ SdlDisplay::SdlDisplay() {
         SDL_Quit();
         NoDisplay();
     }
+    // Pads are optional: without them the keyboard is all there is.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "orbiline: no gamepads: %s\n", SDL_GetError());
     Randomize();
 }
 
 SdlDisplay::~SdlDisplay() {
+    for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
@@ -92,8 +103,16 @@ void SdlDisplay::MsgBox(const std::string& text) {
         std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
 }
 
+// Only the frame loops pump from inside a handler: this is play.
 void SdlDisplay::DoEvents() {
+    const bool wasInPlay = inPlay_;
+    inPlay_ = true;
     bool force = PollAll();
+    if (paused_) {
+        WaitWhilePaused();
+        force = true;
+    }
+    inPlay_ = wasInPlay;
     DeliverDueTimers();
     Present(force);
 }
@@ -161,6 +180,7 @@ void SdlDisplay::CreateWindow() {
         EndProcess(1);
     }
     SDL_SetWindowMinimumSize(sdlWindow_, w, h);
+    OpenAtChosenSize();
     renderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer_) {
@@ -178,19 +198,45 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE: End(0);
+                case SDL_WINDOWEVENT_FOCUS_LOST:
+                    if (inPlay_ && !paused_) BeginPause();
+                    return true;
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    if (sdlWindow_ && !(SDL_GetWindowFlags(sdlWindow_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+                        const int shown = ShownScale(window_->ClientWidth, window_->ClientHeight, event.window.data1,
+                                                     event.window.data2);
+                        if (shown != windowScale_) {
+                            windowScale_ = settings_.scale = shown;
+                            WindowSettings chosen = stored_;
+                            chosen.scale = shown;
+                            Remember(chosen);
+                        }
+                    }
+                    return true;
                 case SDL_WINDOWEVENT_SHOWN:
                 case SDL_WINDOWEVENT_EXPOSED:
-                case SDL_WINDOWEVENT_SIZE_CHANGED:
                 case SDL_WINDOWEVENT_RESTORED:
                 case SDL_WINDOWEVENT_MAXIMIZED: return true;
                 default: return false;
             }
-        case SDL_KEYDOWN:  // auto-repeat arrives here too, as repeated key-downs
-            if (int vk = VirtualKeyOf(event.key.keysym.sym)) handler_->Form_KeyDown(vk);
+        case SDL_KEYDOWN: {
+            const SDL_Keycode sym = event.key.keysym.sym;
+            if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
+                if (event.key.repeat) return false;
+                ToggleFullscreen();
+                return true;
+            }
+            KeyDown(event);
             return false;
+        }
         case SDL_KEYUP:
-            if (int vk = VirtualKeyOf(event.key.keysym.sym)) handler_->Form_KeyUp(vk);
+            KeyUp(event);
             return false;
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP:
+        case SDL_CONTROLLERAXISMOTION: PadEvent(event); return false;
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: return true;
         default: return false;
@@ -212,6 +258,7 @@ void SdlDisplay::Present(bool force) {
     if (!renderer_) return;
     shownSignature_ = Signature();
     media::Compose(*window_, text_, frame_);
+    if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
     if (!force && frame_ == shown_) return;
     if (!texture_ || textureW_ != frame_.Width() || textureH_ != frame_.Height()) {
         if (texture_) SDL_DestroyTexture(texture_);
@@ -256,6 +303,158 @@ void SdlDisplay::Run() {
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
         if (force || Signature() != shownSignature_) Present(force);
+    }
+}
+
+static bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_p || sym == SDLK_PAUSE || sym == SDLK_ESCAPE; }
+
+void SdlDisplay::Send(int vk, bool down) {
+    if (paused_ || !vk) return;  // resuming sends the difference
+    if (down)
+        handler_->Form_KeyDown(vk);
+    else
+        handler_->Form_KeyUp(vk);
+}
+
+void SdlDisplay::KeyDown(const SDL_Event& event) {
+    const SDL_Keycode sym = event.key.keysym.sym;
+    if (inPlay_ && IsPauseKey(sym)) {
+        if (!event.key.repeat) paused_ ? EndPause() : BeginPause();
+        return;
+    }
+    const int vk = VirtualKeyOf(sym);
+    if (!vk) return;
+    const KeySource src{KeySource::kKeyboard, sym};
+    if (event.key.repeat) {  // auto-repeat: another key-down, as long as the keyboard holds it
+        if (keys_.HeldBy(src)) Send(vk, true);
+        return;
+    }
+    if (keys_.Press(src, vk)) Send(vk, true);
+}
+
+void SdlDisplay::KeyUp(const SDL_Event& event) {
+    Send(keys_.Release({KeySource::kKeyboard, event.key.keysym.sym}), false);
+}
+
+void SdlDisplay::SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey) {
+    const int dir = pad::StickDirection(value);
+    if (dir != -1) Send(keys_.Release({device, lessInput}), false);
+    if (dir != 1) Send(keys_.Release({device, moreInput}), false);
+    if (dir == -1 && keys_.Press({device, lessInput}, lessKey)) Send(lessKey, true);
+    if (dir == 1 && keys_.Press({device, moreInput}, moreKey)) Send(moreKey, true);
+}
+
+void SdlDisplay::PadEvent(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
+                const int id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+                if (pads_.count(id))
+                    SDL_GameControllerClose(pad);  // reported twice: already open
+                else
+                    pads_[id] = pad;
+            }
+            return;
+        case SDL_CONTROLLERDEVICEREMOVED: {
+            const int id = event.cdevice.which;
+            for (int vk : keys_.ReleaseDevice(id)) Send(vk, false);
+            if (auto it = pads_.find(id); it != pads_.end()) {
+                SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
+                pads_.erase(it);
+            }
+            return;
+        }
+        case SDL_CONTROLLERBUTTONDOWN: {
+            const KeySource src{event.cbutton.which, event.cbutton.button};
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+                if (inPlay_) {
+                    paused_ ? EndPause() : BeginPause();
+                    return;
+                }
+                if (keys_.Press(src, VK_Z)) Send(VK_Z, true);  // starts the game from the title
+                return;
+            }
+            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk)) Send(vk, true);
+            return;
+        }
+        case SDL_CONTROLLERBUTTONUP:
+            Send(keys_.Release({event.cbutton.which, event.cbutton.button}), false);
+            return;
+        case SDL_CONTROLLERAXISMOTION:
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight, VK_RIGHT);
+            else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown, VK_DOWN);
+            return;
+        default: return;
+    }
+}
+
+void SdlDisplay::BeginPause() {
+    paused_ = true;
+    pausedAt_ = NowMs();
+    seenAtPause_ = keys_.Held();
+}
+
+void SdlDisplay::EndPause() {
+    paused_ = false;
+    // The paused time never happened for the timers: their schedule moves on by it.
+    const int64_t pausedFor = NowMs() - pausedAt_;
+    for (Timer* t : window_->Timers) t->LastTick += pausedFor;
+    const std::set<int> held = keys_.Held();
+    for (int vk : seenAtPause_)
+        if (!held.count(vk)) Send(vk, false);
+    for (int vk : held)
+        if (!seenAtPause_.count(vk)) Send(vk, true);
+    seenAtPause_.clear();
+}
+
+// Blocks on events (no polling) until resumed; closing the window still ends the game.
+void SdlDisplay::WaitWhilePaused() {
+    Present(true);
+    while (paused_) {
+        SDL_Event event;
+        if (!SDL_WaitEvent(&event)) continue;
+        bool force = Dispatch(event);
+        force |= PollAll();
+        Present(force);
+    }
+}
+
+void SdlDisplay::ToggleFullscreen() {
+    settings_.fullscreen = !settings_.fullscreen;
+    if (sdlWindow_) {
+        SDL_SetWindowFullscreen(sdlWindow_, settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        SDL_ShowCursor(settings_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    }
+    WindowSettings chosen = stored_;
+    chosen.fullscreen = settings_.fullscreen;
+    Remember(chosen);
+}
+
+void SdlDisplay::Remember(const WindowSettings& chosen) {
+    if (chosen == stored_) return;
+    stored_ = chosen;
+    if (options_.settingsPath.empty()) return;
+    std::string error;
+    if (!SaveSettings(options_.settingsPath, chosen, &error))
+        std::fprintf(stderr, "orbiline: cannot keep the window settings: %s\n", error.c_str());
+}
+
+void SdlDisplay::OpenAtChosenSize() {
+    const int w = window_->ClientWidth, h = window_->ClientHeight;
+    int index = SDL_GetWindowDisplayIndex(sdlWindow_);
+    if (index < 0) index = 0;
+    SDL_Rect usable{0, 0, w, h};
+    if (SDL_GetDisplayUsableBounds(index, &usable) != 0) SDL_GetDisplayBounds(index, &usable);
+    const int fitting = FittingScale(w, h, usable.w, usable.h);
+    windowScale_ = OpeningScale(options_.scale ? options_.scale : settings_.scale, fitting);
+    const PixelRect r = CentredIn({usable.x, usable.y, usable.w, usable.h}, w * windowScale_, h * windowScale_);
+    SDL_SetWindowSize(sdlWindow_, r.W, r.H);
+    SDL_SetWindowPosition(sdlWindow_, r.X, r.Y);
+    if (settings_.fullscreen) {
+        SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
     }
 }
 

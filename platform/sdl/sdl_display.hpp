@@ -2,11 +2,15 @@
 // virtual-key codes and delivers the timers' ticks.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
 #include <random>
 #include <string>
 #include <utility>
 
 #include "platform/media/media.hpp"
+#include "platform/sdl/gamepad.hpp"
+#include "platform/sdl/settings.hpp"
 #include "render/display.hpp"
 
 struct SDL_Window;
@@ -16,10 +20,18 @@ union SDL_Event;
 
 namespace orbiline {
 
+// How the window opens; the command line's choices win over the remembered ones.
+struct WindowOptions {
+    int scale = 0;            // 0: the remembered scale, else the largest that fits
+    bool fullscreen = false;  // start fullscreen whatever was remembered
+    // Where the player's choices are remembered ("": nowhere).
+    std::string settingsPath;
+};
+
 class SdlDisplay : public Display {
 public:
     // Initialises SDL's video; on failure reports it and ends the process with status 1.
-    SdlDisplay();
+    explicit SdlDisplay(WindowOptions options = {});
     ~SdlDisplay() override;
     SdlDisplay(const SdlDisplay&) = delete;
     SdlDisplay& operator=(const SdlDisplay&) = delete;
@@ -52,11 +64,18 @@ public:
     // Maps an SDL key code to the virtual-key code the game uses; 0 for keys it ignores.
     static int VirtualKeyOf(int32_t sdlKey);
 
+    // Handles every pending event as the idle loop does between ticks (on the title);
+    // true when the screen must be presented again.
+    bool PollAll();
+    bool Paused() const { return paused_; }
+    bool Fullscreen() const { return settings_.fullscreen; }
+    // The choices in force: remembered ones, overridden by the options.
+    const WindowSettings& Settings() const { return settings_; }
+
 private:
     void CreateWindow();
     // Returns true when the screen must be presented again (exposed, resized).
     bool Dispatch(const SDL_Event& event);
-    bool PollAll();
     // One pump's timer ticks (render/timers.hpp).
     bool DeliverDueTimers();
     // Composes the client area; presents it if it changed or if `force`.
@@ -66,6 +85,33 @@ private:
     uint64_t Signature() const;
     // Milliseconds until the next enabled, idle timer is due (-1: none).
     int64_t MsUntilNextTimer() const;
+
+    // Keys and pads: everything reaches the game through the combiner.
+    void KeyDown(const SDL_Event& event);
+    void KeyUp(const SDL_Event& event);
+    void PadEvent(const SDL_Event& event);
+    void SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey);
+    void Send(int vk, bool down);
+    // Pause: only while a frame loop pumps (in play). Keys and pads keep feeding the
+    // combiner; on resume the game gets what changed relative to what it last saw.
+    void BeginPause();
+    void EndPause();
+    void WaitWhilePaused();
+    void ToggleFullscreen();
+    // Writes the player's choices when they differ from what the file holds.
+    void Remember(const WindowSettings& chosen);
+    void OpenAtChosenSize();
+
+    WindowOptions options_;
+    WindowSettings settings_;  // in force
+    WindowSettings stored_;    // as the player last chose them (what the file holds)
+    KeyCombiner keys_;
+    std::map<int, void*> pads_;  // instance id -> SDL_GameController
+    bool inPlay_ = false;
+    bool paused_ = false;
+    int64_t pausedAt_ = 0;
+    std::set<int> seenAtPause_;
+    int windowScale_ = 1;
 
     Window* window_ = nullptr;
     EventHandler* handler_ = nullptr;

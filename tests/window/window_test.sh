@@ -24,6 +24,8 @@ done
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 
 work=$(mktemp -d)
+# The player's remembered window settings stay out of the test, and the test out of them.
+export XDG_CONFIG_HOME="$work/config"
 xvfb_pid=
 game_pid=
 cleanup() {

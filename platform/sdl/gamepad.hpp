@@ -1,0 +1,49 @@
+// Several sources (the keyboard, any number of gamepads) drive the game's few keys.
+// A game key is held while any source holds it; the game sees one press when the first
+// source takes it and one release when the last lets go.
+#pragma once
+#include <compare>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace orbiline {
+
+// One physical input: the keyboard's key (device kKeyboard, input = its key code), a
+// pad's button, or one direction of a pad's stick.
+struct KeySource {
+    static constexpr int kKeyboard = -1;
+    int device = kKeyboard;
+    int input = 0;
+    auto operator<=>(const KeySource&) const = default;
+};
+
+class KeyCombiner {
+public:
+    // `src` now holds game key `vk`; true when nobody held `vk` before (a press for the game).
+    bool Press(KeySource src, int vk);
+    // `src` lets go; the game key to release (nobody holds it any more), else 0.
+    int Release(KeySource src);
+    // Everything `device` held is let go (a pad unplugged); the game keys to release.
+    std::vector<int> ReleaseDevice(int device);
+    bool HeldBy(KeySource src) const { return holders_.count(src) != 0; }
+    // The game keys held by any source.
+    std::set<int> Held() const;
+
+private:
+    bool AnyHolds(int vk) const;
+    std::map<KeySource, int> holders_;  // source -> the game key it took when pressed
+};
+
+// Pad inputs, as numbered by SDL's game controller API.
+namespace pad {
+// The game key a pad button stands for (0: none; Start is handled apart).
+int ButtonKey(int sdlButton);
+// A stick axis reading as a direction: -1, 0 (inside the dead zone) or 1.
+int StickDirection(int value);
+constexpr int kDeadZone = 12000;  // of 32767: about a third of the way
+// Inputs of the left stick's four directions, after SDL's button numbers.
+constexpr int kStickLeft = 1000, kStickRight = 1001, kStickUp = 1002, kStickDown = 1003;
+}  // namespace pad
+
+}  // namespace orbiline

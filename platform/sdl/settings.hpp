@@ -1,0 +1,27 @@
+// The window settings the player chose last (fullscreen, window scale), kept in
+// $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/).
+#pragma once
+#include <string>
+
+namespace orbiline {
+
+struct WindowSettings {
+    int scale = 0;  // 0: none chosen, open at the largest that fits
+    bool fullscreen = false;
+    bool operator==(const WindowSettings&) const = default;
+};
+
+// The file's path from the environment; "" when neither XDG_CONFIG_HOME nor HOME is set.
+std::string SettingsPath();
+
+// Reads the file. A missing file gives the defaults silently; a damaged, empty or
+// unknown one gives the defaults and one line in *warning.
+WindowSettings ParseSettings(const std::string& text, bool* ok);
+WindowSettings LoadSettings(const std::string& path, std::string* warning);
+
+std::string FormatSettings(const WindowSettings& s);
+// Writes the whole file atomically (a temporary beside it, then renamed over it),
+// creating its folder. False with *error set on failure; the old file is then untouched.
+bool SaveSettings(const std::string& path, const WindowSettings& s, std::string* error);
+
+}  // namespace orbiline

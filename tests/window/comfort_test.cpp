@@ -1,0 +1,500 @@
+// The window layer's comforts, without a screen (SDL's dummy video driver): the opening
+// scale, the settings file, gamepads combined with the keyboard, and pause.
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "platform/sdl/gamepad.hpp"
+#include "platform/sdl/sdl_display.hpp"
+#include "platform/sdl/settings.hpp"
+#include "platform/sdl/window_size.hpp"
+
+namespace orbiline {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(WindowSize, OpeningScaleFitsNinetyPercentOfTheUsableArea) {
+    struct Case {
+        int areaW, areaH, requested, want;
+    };
+    for (const Case& c : {Case{1920, 1080, 0, 2}, Case{1920, 1050, 0, 2}, Case{3840, 2160, 0, 5},
+                          Case{2560, 1440, 0, 3}, Case{640, 480, 0, 1}, Case{200, 200, 0, 1},  // nothing fits: 1
+                          Case{1920, 1080, 1, 1}, Case{1920, 1080, 9, 2}, Case{3840, 2160, 4, 4},
+                          Case{3840, 2160, 100, 5}, Case{200, 200, 3, 1}}) {
+        EXPECT_EQ(OpeningScale(c.requested, FittingScale(292, 366, c.areaW, c.areaH)), c.want)
+            << c.areaW << "x" << c.areaH << " asking " << c.requested;
+    }
+    // Exactly 90 %: 366 * 3 = 1098 = 0.9 * 1220.
+    EXPECT_EQ(FittingScale(292, 366, 4000, 1220), 3);
+    EXPECT_EQ(FittingScale(292, 366, 4000, 1219), 2);
+}
+
+TEST(WindowSize, ShownScaleAndCentring) {
+    EXPECT_EQ(ShownScale(292, 366, 292, 366), 1);
+    EXPECT_EQ(ShownScale(292, 366, 900, 740), 2);   // the height limits
+    EXPECT_EQ(ShownScale(292, 366, 583, 2000), 1);  // the width limits
+    EXPECT_EQ(ShownScale(292, 366, 100, 100), 1);
+    const PixelRect r = CentredIn({0, 30, 1920, 1050}, 584, 732);
+    EXPECT_EQ(r.X, 668);
+    EXPECT_EQ(r.Y, 30 + 159);
+}
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("orbiline-settings-" + std::to_string(getpid()));
+        fs::remove_all(dir);
+        path = (dir / "orbiline" / "settings.ini").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::permissions(dir, fs::perms::owner_all, ec);
+        fs::remove_all(dir);
+    }
+    void Write(const std::string& text) {
+        fs::create_directories(fs::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::string Read() {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(SettingsFile, RoundTripAndMissingFile) {
+    std::string warning;
+    EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{});
+    EXPECT_EQ(warning, "") << "a missing file is the normal first start";
+
+    std::string error;
+    ASSERT_TRUE(SaveSettings(path, {3, true}, &error)) << error;
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{3, true}));
+    EXPECT_EQ(warning, "");
+    ASSERT_TRUE(SaveSettings(path, {0, false}, &error)) << error;
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false}));
+    // Only the file itself is left: no temporary beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
+    const std::string good = FormatSettings({4, true});
+    const std::vector<std::string> damaged = {"", "\n\n", good.substr(0, good.size() - 13),
+                                    "[window]\nscale=4\nfullscreen=1\nvolume=3\n", "[audio]\nscale=4\nfullscreen=1\n",
+                                    "scale=4\nfullscreen=1\n", "[window]\nscale=four\nfullscreen=1\n",
+                                    "[window]\nscale=4\nfullscreen=2\n", "[window]\nscale=-1\nfullscreen=0\n",
+                                    "[window]\nscale=4\nscale=5\nfullscreen=1\n", std::string("\x89PNG\r\n\x1a\n", 8)};
+    for (const std::string& text : damaged) {
+        Write(text);
+        std::string warning;
+        EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{}) << text;
+        EXPECT_NE(warning.find(path), std::string::npos) << text;
+        EXPECT_EQ(warning.find('\n'), std::string::npos) << "one line: " << warning;
+    }
+    // Comments, blank lines and spaces are fine.
+    Write("# mine\n\n[window]\n  scale = 4 \r\nfullscreen=1\n");
+    std::string warning;
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{4, true}));
+    EXPECT_EQ(warning, "");
+}
+
+TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
+    std::string error;
+    ASSERT_TRUE(SaveSettings(path, {2, false}, &error)) << error;
+    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_FALSE(SaveSettings(path, {5, true}, &error));
+    EXPECT_NE(error.find("settings.ini"), std::string::npos) << error;
+    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all);
+    std::string warning;
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, false}));
+}
+
+TEST_F(SettingsFile, FolderOrFileInTheWay) {
+    // Fail for root too: a file where the folder should be, a folder where the file should be.
+    fs::create_directories(dir);
+    std::ofstream(dir / "orbiline") << "x";
+    std::string error;
+    EXPECT_FALSE(SaveSettings(path, {2, false}, &error));
+    EXPECT_NE(error.find("orbiline"), std::string::npos) << error;
+
+    fs::remove(dir / "orbiline");
+    fs::create_directories(fs::path(path) / "inside");
+    EXPECT_FALSE(SaveSettings(path, {2, false}, &error));
+    EXPECT_NE(error.find("settings.ini"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_directory(fs::path(path) / "inside"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1)
+        << "the temporary is removed";
+}
+
+TEST_F(SettingsFile, PathFromTheEnvironment) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string keepXdg = oldXdg ? oldXdg : "", keepHome = oldHome ? oldHome : "";
+    setenv("HOME", "/home/ann", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(SettingsPath(), "/cfg/orbiline/settings.ini");
+    setenv("XDG_CONFIG_HOME", "relative", 1);  // not absolute: ignored
+    EXPECT_EQ(SettingsPath(), "/home/ann/.config/orbiline/settings.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(SettingsPath(), "/home/ann/.config/orbiline/settings.ini");
+    unsetenv("HOME");
+    EXPECT_EQ(SettingsPath(), "");
+    oldXdg ? setenv("XDG_CONFIG_HOME", keepXdg.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+    oldHome ? setenv("HOME", keepHome.c_str(), 1) : unsetenv("HOME");
+}
+
+TEST_F(SettingsFile, CommandLineWinsAndIsNotWritten) {
+    Write(FormatSettings({3, false}));
+    {
+        SdlDisplay display({0, false, path});
+        EXPECT_EQ(display.Settings(), (WindowSettings{3, false}));
+    }
+    {
+        SdlDisplay display({0, true, path});
+        EXPECT_TRUE(display.Fullscreen());
+    }
+    EXPECT_EQ(Read(), FormatSettings({3, false})) << "opening with options changes nothing on disk";
+
+    // A damaged file: one line on stderr, defaults, rewritten whole at the first change.
+    Write("[window]\nscale=3\nfullscr");
+    ::testing::internal::CaptureStderr();
+    SdlDisplay display({0, false, path});
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_EQ(display.Settings(), WindowSettings{});
+    Window win;
+    struct : EventHandler {
+        void Form_KeyDown(int) override {}
+        void Form_KeyUp(int) override {}
+        void Timer_Tick(int) override {}
+    } none;
+    display.Attach(win, none);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F11;
+    SDL_PushEvent(&e);
+    display.PollAll();
+    EXPECT_TRUE(display.Fullscreen());
+    EXPECT_EQ(Read(), FormatSettings({0, true}));
+}
+
+// ---- keys and pads ----
+
+TEST(KeyCombiner, AnySourceHoldsAKeyTheGameSeesOnePressAndOneRelease) {
+    KeyCombiner k;
+    const KeySource kbLeft{KeySource::kKeyboard, SDLK_LEFT}, padLeft{7, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+        stickLeft{7, pad::kStickLeft}, pad2Left{8, SDL_CONTROLLER_BUTTON_DPAD_LEFT};
+    EXPECT_TRUE(k.Press(kbLeft, VK_LEFT));
+    EXPECT_FALSE(k.Press(padLeft, VK_LEFT));
+    EXPECT_FALSE(k.Press(stickLeft, VK_LEFT));
+    EXPECT_FALSE(k.Press(pad2Left, VK_LEFT));
+    EXPECT_FALSE(k.Press(kbLeft, VK_LEFT)) << "a second press by the same source";
+    EXPECT_EQ(k.Release(kbLeft), 0);
+    EXPECT_EQ(k.Release(kbLeft), 0) << "released twice";
+    EXPECT_EQ(k.ReleaseDevice(7), std::vector<int>{});
+    EXPECT_EQ(k.Held(), std::set<int>{VK_LEFT});
+    EXPECT_EQ(k.ReleaseDevice(8), std::vector<int>{VK_LEFT});
+    EXPECT_TRUE(k.Held().empty());
+    EXPECT_EQ(k.Release({KeySource::kKeyboard, SDLK_z}), 0) << "never pressed";
+}
+
+TEST(PadMapping, ButtonsAndStick) {
+    struct Case {
+        int button, vk;
+    };
+    for (const Case& c : {Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT}, Case{SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP},
+                          Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT},
+                          Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN}, Case{SDL_CONTROLLER_BUTTON_A, VK_Z},
+                          Case{SDL_CONTROLLER_BUTTON_B, VK_X}, Case{SDL_CONTROLLER_BUTTON_X, VK_C},
+                          Case{SDL_CONTROLLER_BUTTON_LEFTSHOULDER, VK_C}, Case{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, VK_C},
+                          Case{SDL_CONTROLLER_BUTTON_Y, 0}, Case{SDL_CONTROLLER_BUTTON_BACK, 0},
+                          Case{SDL_CONTROLLER_BUTTON_START, 0}, Case{SDL_CONTROLLER_BUTTON_GUIDE, 0}}) {
+        EXPECT_EQ(pad::ButtonKey(c.button), c.vk) << SDL_GameControllerGetStringForButton(
+            static_cast<SDL_GameControllerButton>(c.button));
+    }
+    for (auto [value, dir] : {std::pair{0, 0}, {pad::kDeadZone - 1, 0}, {-pad::kDeadZone + 1, 0},
+                              {pad::kDeadZone, 1}, {32767, 1}, {-pad::kDeadZone, -1}, {-32768, -1}}) {
+        EXPECT_EQ(pad::StickDirection(value), dir) << value;
+    }
+}
+
+struct Recorder : EventHandler {
+    std::vector<std::string> log;
+    std::vector<int> ticks;
+    static std::string Name(int vk) {
+        switch (vk) {
+            case VK_LEFT: return "Left";
+            case VK_RIGHT: return "Right";
+            case VK_UP: return "Up";
+            case VK_DOWN: return "Down";
+            default: return std::string(1, static_cast<char>(vk));
+        }
+    }
+    void Form_KeyDown(int k) override { log.push_back("+" + Name(k)); }
+    void Form_KeyUp(int k) override { log.push_back("-" + Name(k)); }
+    void Timer_Tick(int i) override { ticks.push_back(i); }
+    std::vector<std::string> Take() { return std::exchange(log, {}); }
+};
+
+// A pad as SDL's virtual joystick: every standard button and axis, in SDL's order.
+class VirtualPad {
+public:
+    VirtualPad() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+        desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_MAX) - 1;
+        desc.button_mask = (1u << SDL_CONTROLLER_BUTTON_MAX) - 1;
+        desc.name = "test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+        EXPECT_GE(index_, 0) << SDL_GetError();
+        joy_ = SDL_JoystickOpen(index_);
+        EXPECT_NE(joy_, nullptr) << SDL_GetError();
+    }
+    ~VirtualPad() { Unplug(); }
+    void Unplug() {
+        if (!joy_) return;
+        const int id = SDL_JoystickInstanceID(joy_);
+        SDL_JoystickClose(joy_);
+        joy_ = nullptr;
+        for (int i = 0; i < SDL_NumJoysticks(); ++i)
+            if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
+    }
+    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joy_, b, down ? 1 : 0); }
+    void Axis(SDL_GameControllerAxis a, int value) { SDL_JoystickSetVirtualAxis(joy_, a, static_cast<Sint16>(value)); }
+
+private:
+    int index_ = -1;
+    SDL_Joystick* joy_ = nullptr;
+};
+
+class ComfortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        t1.TimeSource = &display;
+        win.Timers.push_back(&t1);
+        display.Attach(win, rec);
+        display.PollAll();  // nothing left from earlier tests
+        rec.Take();
+    }
+    void Key(SDL_Keycode key, bool down, bool repeat = false, uint16_t mod = KMOD_NONE) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.keysym.sym = key;
+        e.key.keysym.mod = mod;
+        e.key.repeat = repeat;
+        e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+        SDL_PushEvent(&e);
+    }
+    void Focus(uint8_t what) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = what;
+        SDL_PushEvent(&e);
+    }
+    // One frame's pump in play; the pads' changes are read on the way.
+    void Frame() { display.DoEvents(); }
+    // After `ms`, from another thread, pushes what `push` pushes (SDL's event queue is thread-safe).
+    std::thread Later(int ms, std::function<void()> push) {
+        return std::thread([ms, push] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+            push();
+        });
+    }
+
+    SdlDisplay display;
+    Window win;
+    Recorder rec;
+    Timer t1{1};
+};
+
+TEST_F(ComfortTest, PadsAndKeyboardCombined) {
+    VirtualPad pad;
+    Frame();  // plugged in: opened
+    struct Step {
+        std::function<void()> act;
+        std::vector<std::string> want;
+        const char* what;
+    };
+    VirtualPad* p = &pad;
+    const std::vector<Step> steps = {
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_A, true); }, {"+Z"}, "South is Z"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_A, false); }, {"-Z"}, "and lets go"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_B, true); }, {"+X"}, "East is X"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_B, false); }, {"-X"}, ""},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_X, true); }, {"+C"}, "West is C"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true); }, {}, "a shoulder too: still one C"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_X, false); }, {}, "the shoulder still holds C"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false); }, {"-C"}, ""},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, true); }, {"+C"}, "right shoulder"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, false); }, {"-C"}, ""},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_Y, true); }, {}, "North means nothing"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_Y, false); }, {}, ""},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_DPAD_UP, true); }, {"+Up"}, "D-pad"},
+        {[&] { p->Axis(SDL_CONTROLLER_AXIS_LEFTY, -30000); }, {}, "stick up while the D-pad holds Up"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_DPAD_UP, false); }, {}, "the stick still holds Up"},
+        {[&] { p->Axis(SDL_CONTROLLER_AXIS_LEFTY, 30000); }, {"-Up", "+Down"}, "stick flipped down"},
+        {[&] { p->Axis(SDL_CONTROLLER_AXIS_LEFTY, 3000); }, {"-Down"}, "back in the dead zone"},
+        {[&] { p->Axis(SDL_CONTROLLER_AXIS_LEFTX, -20000); }, {"+Left"}, "stick left"},
+        {[&] { Key(SDLK_LEFT, true); }, {}, "the keyboard's Left too: no second press"},
+        {[&] { p->Axis(SDL_CONTROLLER_AXIS_LEFTX, 0); }, {}, "the keyboard still holds Left"},
+        {[&] { Key(SDLK_LEFT, true, true); }, {"+Left"}, "auto-repeat goes through as before"},
+        {[&] { Key(SDLK_LEFT, false); }, {"-Left"}, "the last holder lets go"},
+        {[&] { Key(SDLK_RIGHT, true); }, {"+Right"}, ""},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true); }, {}, ""},
+        {[&] { Key(SDLK_RIGHT, false); }, {}, "the pad still holds Right"},
+        {[&] { p->Button(SDL_CONTROLLER_BUTTON_A, true); }, {"+Z"}, ""},
+        {[&] { p->Unplug(); }, {"-Z", "-Right"}, "unplugging releases what the pad held"},
+    };
+    for (const Step& s : steps) {
+        s.act();
+        Frame();
+        EXPECT_EQ(rec.Take(), s.want) << s.what;
+    }
+}
+
+TEST_F(ComfortTest, SeveralPadsPluggedAtAnyTime) {
+    auto a = std::make_unique<VirtualPad>();
+    Frame();
+    a->Button(SDL_CONTROLLER_BUTTON_A, true);
+    Frame();
+    auto b = std::make_unique<VirtualPad>();  // plugged in mid-game
+    Frame();
+    b->Button(SDL_CONTROLLER_BUTTON_A, true);
+    b->Button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    Frame();
+    a.reset();  // Z still held by the second pad
+    Frame();
+    b->Button(SDL_CONTROLLER_BUTTON_A, false);
+    Frame();
+    b.reset();
+    Frame();
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Z", "+Left", "-Z", "-Left"}));
+}
+
+TEST_F(ComfortTest, StartIsZOnTheTitle) {
+    VirtualPad pad;
+    display.PollAll();  // the idle loop: the title
+    pad.Button(SDL_CONTROLLER_BUTTON_START, true);
+    display.PollAll();
+    pad.Button(SDL_CONTROLLER_BUTTON_START, false);
+    display.PollAll();
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Z", "-Z"}));
+    // On the title the pause keys are ordinary keys and nothing pauses.
+    Key(SDLK_p, true);
+    Key(SDLK_ESCAPE, true);
+    Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    display.PollAll();
+    EXPECT_FALSE(display.Paused());
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+P", std::string("+") + char(27)}));
+}
+
+TEST_F(ComfortTest, PauseStopsEverythingAndResumesWithTheKeyChanges) {
+    for (SDL_Keycode pauseKey : {SDLK_p, SDLK_PAUSE, SDLK_ESCAPE}) {
+        SCOPED_TRACE(SDL_GetKeyName(pauseKey));
+        t1.Interval = 50;
+        t1.SetEnabled(true);
+        Key(SDLK_LEFT, true);
+        Key(SDLK_z, true);
+        Frame();
+        EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Left", "+Z"}));
+        rec.ticks.clear();
+
+        Key(pauseKey, true);
+        Key(pauseKey, false);
+        std::thread other = Later(400, [&] {
+            Key(SDLK_z, false);      // let go during the pause: a release on resume
+            Key(SDLK_x, true);       // newly held: a press
+            Key(SDLK_c, true);       // held and let go again: nothing
+            Key(SDLK_c, false);
+            Key(SDLK_LEFT, false);   // let go and taken again: nothing
+            Key(SDLK_LEFT, true);
+            Key(SDLK_LEFT, true, true);  // auto-repeat while paused: nothing
+        });
+        std::thread resume = Later(1000, [&] { Key(pauseKey, true); });
+        const auto t0 = std::chrono::steady_clock::now();
+        Frame();
+        const auto took = std::chrono::steady_clock::now() - t0;
+        other.join();
+        resume.join();
+        EXPECT_GE(took, std::chrono::milliseconds(990)) << "the pump waits while paused";
+        EXPECT_FALSE(display.Paused());
+        EXPECT_TRUE(rec.ticks.empty()) << "no timer ticks during a pause";
+        EXPECT_EQ(rec.Take(), (std::vector<std::string>{"-Z", "+X"}));
+        // The timer's schedule moved on by the pause: not overdue after a paused second.
+        EXPECT_GT(t1.LastTick + t1.Interval, display.NowMs() - 5);
+        Key(SDLK_x, false);
+        Key(SDLK_LEFT, false);
+        Key(pauseKey, false);
+        Frame();
+        rec.Take();
+        t1.SetEnabled(false);
+    }
+}
+
+TEST_F(ComfortTest, FocusLossPausesAndOnlyAPauseKeyResumes) {
+    VirtualPad pad;
+    Frame();
+    Key(SDLK_UP, true);
+    Frame();
+    rec.Take();
+    // Switching windows: SDL lets go of the keys as the focus leaves.
+    Focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    Key(SDLK_UP, false);
+    std::thread back = Later(200, [&] { Focus(SDL_WINDOWEVENT_FOCUS_GAINED); });
+    std::thread start = Later(600, [&] {
+        pad.Button(SDL_CONTROLLER_BUTTON_START, true);  // the pad's Start resumes
+        SDL_Event e{};
+        e.type = SDL_USEREVENT;  // wakes the wait so the pad is read
+        SDL_PushEvent(&e);
+    });
+    const auto t0 = std::chrono::steady_clock::now();
+    Frame();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    back.join();
+    start.join();
+    EXPECT_GE(took, std::chrono::milliseconds(590)) << "regaining the focus did not resume";
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"-Up"}));
+    pad.Button(SDL_CONTROLLER_BUTTON_START, false);
+    Frame();
+    EXPECT_FALSE(display.Paused());
+    EXPECT_TRUE(rec.Take().empty()) << "Start is not a game key in play";
+}
+
+using ComfortDeathTest = ComfortTest;
+
+TEST_F(ComfortDeathTest, ClosingThePausedWindowEndsAtOnce) {
+    EXPECT_EXIT(
+        {
+            Key(SDLK_p, true);
+            std::thread close = Later(300, [] {
+                SDL_Event e{};
+                e.type = SDL_QUIT;
+                SDL_PushEvent(&e);
+            });
+            close.detach();
+            Frame();
+            std::fprintf(stderr, "still running\n");
+            std::exit(7);
+        },
+        ::testing::ExitedWithCode(0), "^$");
+}
+
+}  // namespace
+}  // namespace orbiline

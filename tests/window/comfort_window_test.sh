@@ -1,0 +1,89 @@
+#!/bin/bash
+# On a private 1920 x 1080 X server: the window opens at twice the size, centred; --scale
+# asks for another size, clamped to what fits; P in play shows the dimmed PAUSE picture.
+# Usage: comfort_window_test.sh ORBILINE_BINARY ASSET_DIR
+set -u
+game_bin=$1
+asset_dir=$2
+
+fail() {
+    echo "FAIL: $*" >&2
+    [ -f "${app:-}/game.log" ] && sed 's/^/  game: /' "$app/game.log" >&2
+    exit 1
+}
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+work=$(mktemp -d)
+export XDG_CONFIG_HOME="$work/config"
+xvfb_pid=
+game_pid=
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(head -n1 "$work/display")"
+
+app="$work/app"
+mkdir -p "$app"
+cp "$game_bin" "$app/orbiline"
+cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
+
+# Starts the game with the given options; sets win and its geometry "x y w h".
+start_game() {
+    (cd "$app" && exec ./orbiline "$@" >"$app/game.log" 2>&1) &
+    game_pid=$!
+    win=
+    for _ in $(seq 150); do
+        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
+        [ -n "$win" ] && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+        sleep 0.1
+    done
+    [ -n "$win" ] || fail "no window appeared"
+    sleep 0.5
+    geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
+        /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}')
+}
+stop_game() {
+    kill "$game_pid" 2>/dev/null
+    wait "$game_pid" 2>/dev/null
+    game_pid=
+}
+# White pixels in a client rectangle of the last screenshot: x y w h.
+white_pixels() {
+    read -r gx gy _ _ <<<"$geometry"
+    convert "$work/shot.png" -crop "$3x$4+$((gx + $1))+$((gy + $2))" +repage -fill black +opaque white \
+        -fill white -opaque white -format "%[fx:int(mean*w*h+0.5)]" info:
+}
+
+start_game
+[ "$geometry" = "668 174 584 732" ] || fail "opened at $geometry, expected 584x732 centred (668 174)"
+stop_game
+start_game --scale 1
+[ "$geometry" = "814 357 292 366" ] || fail "--scale 1 opened at $geometry"
+stop_game
+start_game --scale 9
+[ "$geometry" = "668 174 584 732" ] || fail "--scale 9 was not clamped to 2: $geometry"
+
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool key z
+sleep 1
+import -window root "$work/shot.png" || fail "screenshot failed"
+before=$(white_pixels 80 280 230 80)
+xdotool key p
+sleep 0.5
+import -window root "$work/shot.png" || fail "screenshot failed"
+cp "$work/shot.png" "${COMFORT_SHOT:-/dev/null}" 2>/dev/null
+paused=$(white_pixels 80 280 230 80)
+[ "$paused" -gt $((before + 1000)) ] || fail "no PAUSE caption: $paused white pixels over the field, $before before"
+kill -0 "$game_pid" 2>/dev/null || fail "the game ended while paused"
+echo "PASS"
