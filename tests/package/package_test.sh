@@ -77,6 +77,8 @@ run)
     [ -n "$win" ] || fail "no window named Orbiline appeared"
     sleep 0.5
     xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+    # Windows already there (the server's own) are never touched: focusing one would pause the game.
+    before=" $(xdotool search --onlyvisible --name '' 2>/dev/null | tr '\n' ' ') "
     xdotool key z
     # Left alone, the ship is shot down; each message box of the game over is dismissed.
     status=
@@ -85,7 +87,7 @@ run)
             wait "$game_pid"; status=$?; game_pid=; break
         fi
         for box in $(xdotool search --onlyvisible --name '' 2>/dev/null); do
-            [ "$box" = "$win" ] && continue
+            [[ "$before" == *" $box "* ]] && continue
             xdotool windowfocus "$box" key Return 2>/dev/null
         done
         sleep 0.1
