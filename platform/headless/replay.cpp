@@ -5,7 +5,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -341,14 +343,40 @@ private:
 
 // ---- pictures -----------------------------------------------------------------------
 
+// The encoder's output, gathered in memory: its own file writes do not report a full disk.
+size_t AppendPng(SDL_RWops* rw, const void* p, size_t size, size_t n) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+    return n;
+}
+
 void SavePng(const Surface& image, const std::string& path) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<Color*>(image.Pixels().data()), image.Width(), image.Height(), 32,
         image.Width() * static_cast<int>(sizeof(Color)), SDL_PIXELFORMAT_RGB888);
     if (!s) throw ReplayFailure("cannot prepare the picture " + path + ": " + SDL_GetError());
-    int rc = IMG_SavePNG(s, path.c_str());
+    std::string png;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_FreeSurface(s);
+        throw ReplayFailure("cannot prepare the picture " + path + ": " + SDL_GetError());
+    }
+    rw->write = AppendPng;
+    rw->close = [](SDL_RWops* r) {
+        SDL_FreeRW(r);
+        return 0;
+    };
+    rw->hidden.unknown.data1 = &png;
+    int rc = IMG_SavePNG_RW(s, rw, 1);
     SDL_FreeSurface(s);
     if (rc != 0) throw ReplayFailure("cannot write the picture " + path + ": " + IMG_GetError());
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    int err = errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) throw ReplayFailure("cannot write the picture " + path + ": " + std::strerror(err));
 }
 
 // ---- the run --------------------------------------------------------------------------
