@@ -33,6 +33,10 @@ bool CheckGifDimensions(const void* data, size_t size, std::string* error);
 // short). False with *error set otherwise.
 bool CheckGifStructure(const void* data, size_t size, std::string* error);
 
+// Breaks `text` into lines of at most `columns` (an ASCII character is one column, any other
+// two) at blanks or after a '/', cutting only a word longer than a line. Existing line ends stay.
+std::string WrapLines(const std::string& text, int columns);
+
 // Caption fonts: the Japanese UI face found through fontconfig, at 96 dpi.
 class TextRenderer : public TextMeasurer {
 public:

@@ -66,8 +66,10 @@ std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, 
 }
 
 void SdlDisplay::MsgBox(const std::string& text) {
-    // Before the window is shown (a start-up error) the box has no parent.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", text.c_str(), sdlWindow_) != 0)
+    // Before the window is shown (a start-up error) the box has no parent. SDL's box shows
+    // each line as given; 72 columns of its font stay well inside an 800-pixel screen.
+    const std::string lines = media::WrapLines(text, 72);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", lines.c_str(), sdlWindow_) != 0)
         std::fprintf(stderr, "orbiline: %s\n", text.c_str());
 }
 
