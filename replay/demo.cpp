@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 #include "render/display.hpp"
 
 namespace orbiline::replay {
@@ -152,6 +154,10 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
 }
 
 Demo LoadDemo(const std::string& path) {
+    // A FIFO is welcome (a demo piped in); a folder or a device is not a demo.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
+        throw DemoError(path, 0, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw DemoError(path, 0, "cannot open the demo file");
     std::ostringstream text;

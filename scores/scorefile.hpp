@@ -2,6 +2,7 @@
 // ranking are plain functions (no window, no files) so they can be tested and fuzzed alone.
 #pragma once
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,14 +31,50 @@ std::string FormatScoreFile(const ScoreTable& table);
 // Ranks a score into the table, strictly greater, best first; the lowest entry drops out.
 ScoreTable RankScore(ScoreTable table, int32_t score);
 
-// Reads a whole file. False (with a reason) when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string* content, std::string* error);
+// The largest high-score file read; the game writes one short line.
+constexpr size_t kMaxScoreFileBytes = 4096;
 
-// The temporary file a save writes before renaming it over `path`.
-std::string SaveTempPath(const std::string& path);
+// What the high-score file held when it was read.
+struct ScoreFileRead {
+    enum State { kMissing, kGood, kBad } state = kMissing;
+    ScoreTable table{};      // kGood only
+    bool directory = false;  // kBad: a folder stands at the name
+    std::string error;       // kBad: why it could not be read or parsed
+};
 
-// Replaces `path` with `content` so that it is either wholly old or wholly new: writes a
-// temporary file in the same folder, flushes it to disk and renames it over `path`.
+// Reads and parses the file at `path`: kMissing only when there is no such file, kBad for
+// anything else that is not a readable, bounded regular file holding a table.
+ScoreFileRead ReadScoreFile(const std::string& path);
+
+// Renames a file that could not be read to `path`.bad (or .bad.1, .bad.2, ...), never over an
+// existing name, so it can be mended by hand. The new name, or false with *error set.
+bool MoveAside(const std::string& path, std::string* newPath, std::string* error);
+
+// Serialises the re-read, rank and save of two games sharing one folder: an exclusive lock
+// on `path`.lock, held until destruction. Waits a few seconds at most; Held() tells whether
+// the lock was taken (a read-only folder, for one, gives none).
+class ScoreFileLock {
+public:
+    explicit ScoreFileLock(const std::string& path);
+    ~ScoreFileLock();
+    ScoreFileLock(const ScoreFileLock&) = delete;
+    ScoreFileLock& operator=(const ScoreFileLock&) = delete;
+    bool Held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The name the save's temporary files start with; the rest is random.
+std::string SaveTempPrefix(const std::string& path);
+
+// Removes temporary files a save of `path` left behind (an interrupted game); call with the
+// lock held, so no other game is writing one.
+void RemoveStaleTemporaries(const std::string& path);
+
+// Replaces `path` with `content` so that it is either wholly old or wholly new: creates a
+// fresh temporary file in the same folder (never following a link or reusing a name), gives
+// it the mode of the file it replaces, flushes it to disk and renames it over `path`.
 // On failure `path` is untouched, the temporary file is removed and *error says why.
 bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error);
 

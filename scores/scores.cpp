@@ -20,11 +20,14 @@ void Form1::SCORELOAD() {
     // The file is opened and closed within the load and the save; there is no handle to
     // share, so the number is the one a program with no other open file gets.
     gs.FILENO = 1;
-    std::string content, error;
-    std::optional<ScoreTable> table;
-    if (ReadWholeFile(ScoreFilePath(), &content, &error)) table = ParseScoreFile(content);
-    // Anything unreadable counts as a first run: all zeros, no message.
-    ScoreTable t = table.value_or(ScoreTable{0, 0, 0});
+    const std::string path = ScoreFilePath();
+    const ScoreFileRead read = ReadScoreFile(path);
+    // Anything unreadable loads as all zeros. Only a missing file is a quiet first run; any
+    // other is reported here and kept aside by the save, so it can be mended by hand.
+    if (read.state == ScoreFileRead::kBad)
+        std::fprintf(stderr, "orbiline: the high scores start at 0, 0, 0: cannot read \"%s\": %s%s\n",
+                     path.c_str(), read.error.c_str(), read.directory ? "" : " (it is kept aside at the next save)");
+    ScoreTable t = read.state == ScoreFileRead::kGood ? read.table : ScoreTable{0, 0, 0};
     gs.HISCORE1 = t[0];
     gs.HISCORE2 = t[1];
     gs.HISCORE3 = t[2];
@@ -41,7 +44,6 @@ void Form1::SCORESYORI() {
 }
 
 void Form1::SCORESAVE() {
-    SCORESYORI();
     const std::string path = ScoreFilePath();
     std::string error;
     // A save folder of its own (per user) is made on the first save; the program's own
@@ -50,12 +52,28 @@ void Form1::SCORESAVE() {
         std::error_code ignored;
         std::filesystem::create_directories(display.SaveFolder(), ignored);
     }
-    bool saved;
+    bool ok = true;
     {
+        // Another game in this folder may have saved since start-up: under the lock, rank into
+        // what the file holds now. A game alone finds what it loaded.
+        ScoreFileLock lock(path);
+        if (lock.Held()) RemoveStaleTemporaries(path);
+        const ScoreFileRead now = ReadScoreFile(path);
+        if (now.state == ScoreFileRead::kGood) {
+            gs.HISCORE1 = now.table[0];
+            gs.HISCORE2 = now.table[1];
+            gs.HISCORE3 = now.table[2];
+        }
+        SCORESYORI();
         TerminationHold hold;
-        saved = ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error);
+        if (now.state == ScoreFileRead::kBad && !now.directory) {
+            std::string aside;
+            ok = MoveAside(path, &aside, &error);
+            if (ok) std::fprintf(stderr, "orbiline: the unreadable high-score file is kept as \"%s\"\n", aside.c_str());
+        }
+        if (ok) ok = ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error);
     }
-    if (saved) return;
+    if (ok) return;
     // The old file, if any, is left as it was; the player is told this run's table is lost.
     std::string message = "Cannot save the high scores to the file \"" + path + "\": " + error;
     std::fprintf(stderr, "orbiline: %s\n", message.c_str());

@@ -154,20 +154,29 @@ TEST(GameOver, FailedSaveIsReportedBetweenTheBoxesAndTheGameStillEnds) {
     fs::path dat = g.folder.path() / "Dat.dat";
     { std::ofstream(dat, std::ios::binary) << "30,20,0\r\n"; }
     g.form.Form_Load();
-    // A directory where the save's temporary file goes (root ignores permission bits).
-    fs::create_directory(SaveTempPath(dat.string()));
+    // A folder the player cannot write to.
+    fs::permissions(g.folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                         fs::perms::others_read | fs::perms::others_exec);
     g.gs().SCORE = 999;
     g.gs().GAMEOVERFLAG = true;
     g.gs().GAMEOVERCOUNT = 69;
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(g.form.OWNBOMB(), Terminated);
-    std::string err = ::testing::internal::GetCapturedStderr();
-    const auto& boxes = g.display.MsgBoxes();
-    ASSERT_EQ(boxes.size(), 3u);
-    EXPECT_EQ(boxes[0], kSaveBox);
-    EXPECT_NE(boxes[1].find(dat.string()), std::string::npos) << boxes[1];
-    EXPECT_EQ(boxes[2], kEndBox);
-    EXPECT_NE(err.find(dat.string()), std::string::npos);
+    const std::string out = testing::RunAsNobody([&] {
+        ::testing::internal::CaptureStderr();
+        bool ended = false;
+        try {
+            g.form.OWNBOMB();
+        } catch (const Terminated&) {
+            ended = true;
+        }
+        std::string err = ::testing::internal::GetCapturedStderr();
+        std::string r = ended ? "ended\n" : "went on\n";
+        for (const std::string& box : g.display.MsgBoxes()) r += box + "\n";
+        return r + "stderr:" + err;
+    });
+    const std::string saveFailed = "Cannot save the high scores to the file \"" + dat.string() + "\": ";
+    EXPECT_EQ(out.rfind(std::string("ended\n") + kSaveBox + "\n" + saveFailed, 0), 0u) << out;
+    EXPECT_NE(out.find(std::string("Permission denied\n") + kEndBox + "\nstderr:"), std::string::npos) << out;
+    EXPECT_NE(out.find("orbiline: " + saveFailed), std::string::npos) << out;
     EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
 }
 

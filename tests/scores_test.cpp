@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <thread>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -184,23 +192,207 @@ TEST(ScoreSave, ScoreZeroStillRewritesTheFile) {
         EXPECT_EQ(e.path().filename().string().find("Dat.dat.tmp"), std::string::npos) << e.path();
 }
 
-// The tests run as root, for whom permission bits do not stop a write, so each case makes
-// the save fail by what is in the folder instead.
-TEST(ScoreSave, TempFileCannotBeCreatedLeavesOldFileIntact) {
-    LoadedGame lg(std::string("30,20,0\r\n"));
-    fs::path dat = lg.g.folder.path() / "Dat.dat";
-    // A directory where the temporary file must go: the create fails.
-    fs::create_directory(SaveTempPath(dat.string()));
+// Names in the folder other than the pictures, sorted.
+std::vector<std::string> OtherNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        std::string n = e.path().filename().string();
+        if (n != "wind.gif" && n != "title.gif" && n != "title2.gif" && n != "Dat.dat.lock") names.push_back(n);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// What stands at Dat.dat before start-up, made in the folder.
+struct BadFile {
+    const char* name;
+    std::function<void(const fs::path& dat)> make;
+    const char* reason;  // in the stderr line
+    bool regular;        // kept aside with its bytes
+};
+
+class ScoreBadFileTest : public ::testing::TestWithParam<BadFile> {};
+
+// Anything but a missing file is reported and kept aside at the save, never lost; nothing
+// blocks or reads without bound.
+TEST_P(ScoreBadFileTest, LoadsAsZerosWithOneLineAndIsKeptAsideAtTheSave) {
+    const BadFile& c = GetParam();
+    Game g(false);
+    const fs::path dat = g.folder.path() / "Dat.dat";
+    c.make(dat);
+    const std::string before = c.regular ? ReadBytes(dat) : "";
     ::testing::internal::CaptureStderr();
-    lg.g.gs().SCORE = 999;
-    lg.g.form.SCORESAVE();
+    const auto start = std::chrono::steady_clock::now();
+    g.form.Form_Load();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(g.gs().HISCORE1 | g.gs().HISCORE2 | g.gs().HISCORE3, 0);
+    EXPECT_EQ(g.form.Label3.Caption(), "0");
+    EXPECT_TRUE(g.display.MsgBoxes().empty());
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find(dat.string()), std::string::npos) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+
+    ::testing::internal::CaptureStderr();
+    g.gs().SCORE = 1234;
+    g.form.SCORESAVE();
+    err = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(g.display.MsgBoxes().empty());
+    EXPECT_EQ(ReadBytes(dat), "1234,0,0\r\n");
+    EXPECT_EQ(OtherNames(g.folder.path()), (std::vector<std::string>{"Dat.dat", "Dat.dat.bad"}));
+    EXPECT_NE(err.find("Dat.dat.bad"), std::string::npos) << err;
+    if (c.regular) {
+        EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat.bad"), before);
+    }
+}
+
+void Write(const fs::path& p, const std::string& bytes) { WriteBytes(p, bytes); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScoreBadFileTest,
+    ::testing::Values(
+        BadFile{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO", false},
+        BadFile{"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device", false},
+        BadFile{"bom", [](const fs::path& p) { Write(p, "\xEF\xBB\xBF" "300,200,100\r\n"); }, "three scores", true},
+        BadFile{"out_of_range", [](const fs::path& p) { Write(p, "300,200,2147483648\r\n"); }, "three scores", true},
+        BadFile{"nul_after_third", [](const fs::path& p) { Write(p, std::string("300,200,100\0\r\n", 14)); },
+                "three scores", true},
+        BadFile{"sparse_100_mb",
+                [](const fs::path& p) {
+                    Write(p, "300,200,100\r\n");
+                    fs::resize_file(p, 100u << 20);
+                },
+                "too large", false}),
+    [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+TEST(ScoreSave, KeepingAsideNeverOverwritesAnEarlierOne) {
+    LoadedGame lg(std::string("garbage"));
+    const fs::path folder = lg.g.folder.path();
+    WriteBytes(folder / "Dat.dat.bad", "first");
+    WriteBytes(folder / "Dat.dat.bad.1", "second");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(lg.SaveWith(7), "7,0,0\r\n");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ReadBytes(folder / "Dat.dat.bad"), "first");
+    EXPECT_EQ(ReadBytes(folder / "Dat.dat.bad.1"), "second");
+    EXPECT_EQ(ReadBytes(folder / "Dat.dat.bad.2"), "garbage");
+}
+
+// Names planted where the save once put its temporary file, links among them, and a
+// temporary left by a game that was killed mid-save.
+TEST(ScoreSave, NeverWritesThroughPlantedNamesAndRemovesStaleTemporaries) {
+    LoadedGame lg(std::string("30,20,0\r\n"));
+    const fs::path folder = lg.g.folder.path();
+    const fs::path victim = folder / "victim.txt";
+    WriteBytes(victim, "precious");
+    const std::string prefix = (folder / "Dat.dat.tmp.").string();
+    fs::create_symlink(victim, prefix + std::to_string(::getpid()));
+    fs::create_symlink(victim, prefix + "AAAAAA");
+    WriteBytes(prefix + "Xy12Zz", "10,0,0\r\n");
+    fs::create_directory(prefix + "dir");  // not a file of ours: left alone
+    EXPECT_EQ(lg.SaveWith(25), "30,25,20\r\n");
+    EXPECT_TRUE(lg.g.display.MsgBoxes().empty());
+    EXPECT_EQ(ReadBytes(victim), "precious");
+    EXPECT_FALSE(fs::is_symlink(folder / "Dat.dat"));
+    EXPECT_EQ(OtherNames(folder), (std::vector<std::string>{"Dat.dat", "Dat.dat.tmp.dir", "victim.txt"}));
+}
+
+TEST(ScoreSave, KeepsTheModeOfTheFileItReplaces) {
+    const mode_t oldMask = ::umask(022);
+    for (const auto& [mode, expected] : {std::pair{fs::perms::owner_read | fs::perms::owner_write, 0600},
+                                         std::pair{fs::perms::owner_read | fs::perms::group_read, 0440}}) {
+        LoadedGame lg(std::string("30,20,0\r\n"));
+        const fs::path dat = lg.g.folder.path() / "Dat.dat";
+        fs::permissions(dat, mode);
+        EXPECT_EQ(lg.SaveWith(1), "30,20,1\r\n");
+        EXPECT_EQ(static_cast<int>(fs::status(dat).permissions()), expected);
+    }
+    // First run: what the game always wrote.
+    LoadedGame first(std::nullopt);
+    EXPECT_EQ(first.SaveWith(1), "1,0,0\r\n");
+    EXPECT_EQ(static_cast<int>(fs::status(first.g.folder.path() / "Dat.dat").permissions()), 0644);
+    ::umask(oldMask);
+}
+
+// As a player, whose permission bits count: a file left unreadable is reported and kept,
+// and the save goes on.
+TEST(ScoreSave, UnreadableFileIsKeptAsideByAPlayer) {
+    Game g(false);
+    const fs::path dat = g.folder.path() / "Dat.dat";
+    WriteBytes(dat, "300,200,100\r\n");
+    fs::permissions(dat, fs::perms::none);
+    testing::GiveToNobody(g.folder.path());
+    const std::string out = testing::RunAsNobody([&] {
+        ::testing::internal::CaptureStderr();
+        g.form.Form_Load();
+        std::string r = g.form.Label3.Caption() + "," + g.form.Label4.Caption() + "," + g.form.Label5.Caption();
+        g.gs().SCORE = 50;
+        g.form.SCORESAVE();
+        r += " boxes:" + std::to_string(g.display.MsgBoxes().size());
+        return r + "\n" + ::testing::internal::GetCapturedStderr();
+    });
+    EXPECT_EQ(out.rfind("0,0,0 boxes:0\n", 0), 0u) << out;
+    EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
+    EXPECT_EQ(ReadBytes(dat), "50,0,0\r\n");
+    EXPECT_EQ(ReadBytes(g.folder.path() / "Dat.dat.bad"), "300,200,100\r\n");
+}
+
+TEST(ScoreSave, ReadOnlyFolderIsReportedAndTheFileKept) {
+    LoadedGame lg(std::string("30,20,0\r\n"));
+    const fs::path dat = lg.g.folder.path() / "Dat.dat";
+    const std::string out = testing::RunAsNobody([&] {
+        ::testing::internal::CaptureStderr();
+        lg.g.gs().SCORE = 999;
+        lg.g.form.SCORESAVE();
+        std::string err = ::testing::internal::GetCapturedStderr();
+        const auto& boxes = lg.g.display.MsgBoxes();
+        return boxes.size() == 1 && err.find(boxes[0]) != std::string::npos ? boxes[0] : "boxes: " + err;
+    });
+    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() +
+                       "\": cannot create the temporary file: Permission denied");
     EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
-    ASSERT_EQ(lg.g.display.MsgBoxes().size(), 1u);
-    const std::string& box = lg.g.display.MsgBoxes()[0];
-    EXPECT_NE(box.find(dat.string()), std::string::npos) << box;
-    EXPECT_NE(box.find("Is a directory"), std::string::npos) << box;
-    EXPECT_NE(err.find(box), std::string::npos) << err;
+}
+
+// Two games that end together in one folder: each re-reads under the lock, so both scores stay.
+TEST(ScoreSave, TwoGamesSavingAtOnceKeepBothScores) {
+    LoadedGame a(std::string("100,50,0\r\n"));
+    const fs::path dat = a.g.folder.path() / "Dat.dat";
+    // The second game runs in the same folder, started before the first one saved.
+    HeadlessDisplay otherDisplay(a.g.folder.str(), 2);
+    Form1 other(otherDisplay);
+    other.Form_Load();
+    // A third process holds the lock while both start saving, so neither finishes before the
+    // other began (a process of its own: a forked saver would inherit a lock held here).
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    std::vector<pid_t> children;
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        ScoreFileLock held(dat.string());
+        const char c = held.Held() ? 'y' : 'n';
+        if (::write(ready[1], &c, 1) != 1) _exit(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        _exit(0);
+    }
+    children.push_back(holder);
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    for (auto [form, score] : {std::pair{&a.g.form, 300}, std::pair{&other, 200}}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            form->gs.SCORE = score;
+            form->SCORESAVE();
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ReadBytes(dat), "300,200,100\r\n");
 }
 
 TEST(ScoreSave, RenameOverDirectoryFailsAndCleansUp) {
@@ -215,7 +407,7 @@ TEST(ScoreSave, RenameOverDirectoryFailsAndCleansUp) {
     std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(fs::is_directory(dat));
     EXPECT_EQ(ReadBytes(dat / "keep"), "x");
-    EXPECT_FALSE(fs::exists(SaveTempPath(dat.string())));
+    EXPECT_EQ(OtherNames(g.folder.path()), std::vector<std::string>{"Dat.dat"});
     ASSERT_EQ(g.display.MsgBoxes().size(), 1u);
     EXPECT_NE(g.display.MsgBoxes()[0].find("cannot replace"), std::string::npos) << g.display.MsgBoxes()[0];
     EXPECT_FALSE(err.empty());

@@ -1,16 +1,11 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <new>
 #include <vector>
 
+#include "fileio/small_file.hpp"
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
@@ -25,43 +20,12 @@ std::map<std::string, CacheEntry>& Cache() {
     return cache;
 }
 
-// One open, fstat and read: the title reads its pictures a hundred times a second.
-bool ReadFile(const std::string& path, std::vector<char>& bytes, std::string* error) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    bool ok = fstat(fd, &st) == 0;
-    if (!ok) {
-        *error = std::strerror(errno);
-    } else if (!S_ISREG(st.st_mode)) {
-        *error = "not a regular file";
-        ok = false;
-    } else {
-        bytes.resize(static_cast<size_t>(st.st_size));
-        size_t got = 0;
-        while (ok && got < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                *error = n < 0 ? std::strerror(errno) : "the file shrank while it was read";
-                ok = false;
-            } else {
-                got += static_cast<size_t>(n);
-            }
-        }
-    }
-    close(fd);
-    return ok;
-}
-
 std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::string* error) {
     if (bytes.empty()) {
         *error = "the file is empty";
         return nullptr;
     }
+    if (!CheckGifDimensions(bytes.data(), bytes.size(), error)) return nullptr;
     if (!CheckGifStructure(bytes.data(), bytes.size(), error)) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
@@ -96,13 +60,9 @@ std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::strin
     SDL_FreeSurface(rgb);
     return out;
 }
-}  // namespace
 
-std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error) {
-    std::string ignored;
-    if (!error) error = &ignored;
-    std::vector<char> bytes;
-    if (!ReadFile(path, bytes, error)) return nullptr;
+// Decodes only when the bytes differ from the last ones decoded for that path.
+std::shared_ptr<const Surface> Remember(const std::string& path, std::vector<char> bytes, std::string* error) {
     CacheEntry& entry = Cache()[path];
     if (entry.picture && entry.bytes == bytes) return entry.picture;
     auto picture = Decode(bytes, error);
@@ -113,6 +73,26 @@ std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::str
     entry.bytes = std::move(bytes);
     entry.picture = picture;
     return picture;
+}
+}  // namespace
+
+std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error) {
+    std::string ignored;
+    if (!error) error = &ignored;
+    // The title reads its pictures a hundred times a second; only changed bytes are decoded.
+    std::vector<char> bytes;
+    const fileio::ReadResult read = fileio::ReadSmallFile(path, kMaxPictureFileBytes, &bytes);
+    if (!read.ok) {
+        *error = read.error;
+        return nullptr;
+    }
+    try {
+        return Remember(path, std::move(bytes), error);
+    } catch (const std::bad_alloc&) {
+        Cache().erase(path);
+        *error = "out of memory";
+        return nullptr;
+    }
 }
 
 }  // namespace orbiline::media

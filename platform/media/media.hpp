@@ -20,9 +20,22 @@ struct Rect {
 // last ones decoded for that path. Null with *error set on failure.
 std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error);
 
+// The largest picture side accepted, in pixels; the game's own pictures are a few hundred.
+constexpr unsigned kMaxPictureSide = 2048;
+// The largest picture file read; the game's own are a few KB.
+constexpr size_t kMaxPictureFileBytes = 1 << 20;
+
+// Checks the screen and every frame a GIF declares against kMaxPictureSide, and that none is
+// empty, before any decoder sees the bytes. False with *error set otherwise.
+bool CheckGifDimensions(const void* data, size_t size, std::string* error);
+
 // Checks that a GIF file's blocks are all there (the decoder silently accepts a file cut
 // short). False with *error set otherwise.
 bool CheckGifStructure(const void* data, size_t size, std::string* error);
+
+// Breaks `text` into lines of at most `columns` (an ASCII character is one column, any other
+// two) at blanks or after a '/', cutting only a word longer than a line. Existing line ends stay.
+std::string WrapLines(const std::string& text, int columns);
 
 // Caption fonts: the Japanese UI face found through fontconfig, at 96 dpi.
 class TextRenderer : public TextMeasurer {

@@ -3,7 +3,19 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 namespace orbiline::media {
+
+namespace {
+// The encoder's output, gathered in memory: its own file writes do not report a full disk.
+size_t AppendPng(SDL_RWops* rw, const void* p, size_t size, size_t n) {
+    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
+    return n;
+}
+}  // namespace
 
 bool SavePng(const Surface& image, const std::string& path, std::string* error) {
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -13,13 +25,34 @@ bool SavePng(const Surface& image, const std::string& path, std::string* error) 
         *error = std::string("cannot prepare the picture: ") + SDL_GetError();
         return false;
     }
-    int rc = IMG_SavePNG(s, path.c_str());
+    std::string png;
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) {
+        SDL_FreeSurface(s);
+        *error = std::string("cannot prepare the picture: ") + SDL_GetError();
+        return false;
+    }
+    rw->write = AppendPng;
+    rw->close = [](SDL_RWops* r) {
+        SDL_FreeRW(r);
+        return 0;
+    };
+    rw->hidden.unknown.data1 = &png;
+    int rc = IMG_SavePNG_RW(s, rw, 1);
     SDL_FreeSurface(s);
     if (rc != 0) {
         *error = IMG_GetError();
         return false;
     }
-    return true;
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    int err = errno;
+    if (f && std::fclose(f) != 0 && ok) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) *error = std::strerror(err);
+    return ok;
 }
 
 bool LoadPng(const std::string& path, Surface& out, std::string* error) {

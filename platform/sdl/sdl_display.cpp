@@ -98,8 +98,20 @@ std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, 
 }
 
 void SdlDisplay::MsgBox(const std::string& text) {
-    // Before the window is shown (a start-up error) the box has no parent.
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", text.c_str(), sdlWindow_) != 0)
+    // Before the window is shown (a start-up error) the box has no parent. SDL's box shows
+    // each line as given; 72 columns of its font stay well inside an 800-pixel screen.
+    const std::string lines = media::WrapLines(text, 72);
+    // SDL places a box over an undecorated parent at twice the parent's offset from the
+    // screen corner, pushing it off the screen; such a box is centred on the screen instead.
+    SDL_Window* parent = sdlWindow_;
+    if (parent) {
+        int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+        SDL_GetWindowPosition(parent, &x, &y);
+        const bool framed = SDL_GetWindowBordersSize(parent, &top, &left, &bottom, &right) == 0 &&
+                            (top | left | bottom | right) != 0;
+        if (!framed && (x != 0 || y != 0)) parent = nullptr;
+    }
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", lines.c_str(), parent) != 0)
         std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
 }
 

@@ -1,6 +1,8 @@
 #include "support/fixture.hpp"
 
 #include <atomic>
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace orbiline::testing {
@@ -23,6 +25,48 @@ AssetFolder::~AssetFolder() {
 
 Game::Game(bool load, uint64_t seed) : display(folder.str(), seed), form(display) {
     if (load) form.Form_Load();
+}
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}
+
+std::string RunAsNobody(const std::function<std::string()>& body) {
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return "<child failed>";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipefd[0]);
+        std::string out = "<child failed>";
+        if (setgroups(0, nullptr) == 0 && setgid(kNobody) == 0 && setuid(kNobody) == 0) {
+            try {
+                out = body();
+            } catch (...) {
+                out = "<child threw>";
+            }
+        }
+        size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = write(pipefd[1], out.data() + done, out.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        _exit(0);
+    }
+    close(pipefd[1]);
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(pipefd[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "<child failed>";
+    return out;
+}
+
+void GiveToNobody(const std::filesystem::path& path) {
+    if (chown(path.c_str(), kNobody, kNobody) != 0) throw std::filesystem::filesystem_error("chown", path, {});
 }
 
 }  // namespace orbiline::testing

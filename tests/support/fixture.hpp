@@ -1,6 +1,7 @@
 // A started game on the headless display, in a private copy of the asset folder.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,5 +30,11 @@ struct Game {
     Form1 form;
     GameState& gs() { return form.gs; }
 };
+
+// Runs `body` in a child process as the unprivileged user nobody (the tests run as root, whom
+// permission bits do not stop) and returns what it returned, or "<child failed>".
+std::string RunAsNobody(const std::function<std::string()>& body);
+// Gives `path` to nobody, so that a child of RunAsNobody can write there.
+void GiveToNobody(const std::filesystem::path& path);
 
 }  // namespace orbiline::testing
