@@ -1,7 +1,6 @@
 // The replay tool: demo parsing, the trace's records and formats, and the key points the
 // demos in tests/demos exist for, asserted on traces produced from the current game.
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include <png.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -502,18 +501,18 @@ TEST(ReplayDeterminism, SameDemoSameBytes) {
     EXPECT_NE(stars(s1), stars(s2));
 }
 
-// Top-left pixel of a written picture; 0xFFFFFFFF when it cannot be read.
-Uint32 CornerPixel(const std::filesystem::path& png, int* w = nullptr, int* h = nullptr) {
-    SDL_Surface* img = IMG_Load(png.c_str());
-    if (!img) return 0xFFFFFFFFu;
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(img);
-    if (!rgb) return 0xFFFFFFFFu;
-    if (w) *w = rgb->w;
-    if (h) *h = rgb->h;
-    Uint32 px = static_cast<const Uint32*>(rgb->pixels)[5 * rgb->pitch / 4 + 5] & 0xFFFFFF;
-    SDL_FreeSurface(rgb);
-    return px;
+// The pixel at (5, 5) of a written picture; 0xFFFFFFFF when it cannot be read.
+uint32_t CornerPixel(const std::filesystem::path& png, int* w = nullptr, int* h = nullptr) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, png.c_str())) return 0xFFFFFFFFu;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return 0xFFFFFFFFu;
+    if (w) *w = static_cast<int>(image.width);
+    if (h) *h = static_cast<int>(image.height);
+    const uint8_t* px = rgb.data() + (5 * static_cast<size_t>(image.width) + 5) * 3;
+    return (uint32_t{px[0]} << 16) | (uint32_t{px[1]} << 8) | px[2];
 }
 
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
@@ -523,8 +522,8 @@ TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;
-        Uint32 corner = CornerPixel(out / name, &w, &h);
-        ASSERT_NE(corner, 0xFFFFFFFFu) << IMG_GetError();
+        uint32_t corner = CornerPixel(out / name, &w, &h);
+        ASSERT_NE(corner, 0xFFFFFFFFu);
         EXPECT_EQ(w, 292);  // the client area
         EXPECT_EQ(h, 366);
         EXPECT_NE(corner, 0xFFFFFFu);  // the cover is gone once Z was pressed

@@ -1,7 +1,6 @@
 #include "platform/headless/replay.hpp"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include <png.h>
 
 #include <charconv>
 #include <cmath>
@@ -342,13 +341,20 @@ private:
 // ---- pictures -----------------------------------------------------------------------
 
 void SavePng(const Surface& image, const std::string& path) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<Color*>(image.Pixels().data()), image.Width(), image.Height(), 32,
-        image.Width() * static_cast<int>(sizeof(Color)), SDL_PIXELFORMAT_RGB888);
-    if (!s) throw ReplayFailure("cannot prepare the picture " + path + ": " + SDL_GetError());
-    int rc = IMG_SavePNG(s, path.c_str());
-    SDL_FreeSurface(s);
-    if (rc != 0) throw ReplayFailure("cannot write the picture " + path + ": " + IMG_GetError());
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.Width()) * image.Height() * 3);
+    uint8_t* out = rgb.data();
+    for (Color c : image.Pixels()) {
+        *out++ = static_cast<uint8_t>(c >> 16);
+        *out++ = static_cast<uint8_t>(c >> 8);
+        *out++ = static_cast<uint8_t>(c);
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.Width());
+    png.height = static_cast<png_uint_32>(image.Height());
+    png.format = PNG_FORMAT_RGB;
+    if (!png_image_write_to_file(&png, path.c_str(), 0, rgb.data(), 0, nullptr))
+        throw ReplayFailure("cannot write the picture " + path + ": " + png.message);
 }
 
 // ---- the run --------------------------------------------------------------------------
