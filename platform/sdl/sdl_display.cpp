@@ -42,6 +42,10 @@ SdlDisplay::SdlDisplay() {
     // start-up time and memory that a GL context costs.
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Keys are read as keys, never as text, so Xlib's compose table (a few hundred
+    // kilobytes parsed when the input method opens) would serve nothing. A table the
+    // user chose is left alone.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "orbiline: cannot open a window: %s\n", SDL_GetError());
         std::exit(1);
