@@ -71,6 +71,8 @@ private:
     Surface shown_;  // the last image presented
     std::string appPath_;
     uint64_t shownSignature_ = 0;
+    // The renderer draws into the window's surface, so a part of it can be presented.
+    bool partialPresent_ = false;
     std::mt19937_64 rng_;
 };
 
