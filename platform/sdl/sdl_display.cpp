@@ -215,7 +215,7 @@ int64_t SdlDisplay::MsUntilNextTimer() const {
 
 namespace {
 // The smallest rectangle holding every pixel in which two same-sized images differ
-// (empty when they are equal).
+// (empty when they are equal; the whole image when most rows differ).
 SDL_Rect ChangedRect(const Surface& a, const Surface& b) {
     const int w = a.Width(), h = a.Height();
     const size_t rowBytes = static_cast<size_t>(w) * sizeof(Color);
@@ -223,9 +223,13 @@ SDL_Rect ChangedRect(const Surface& a, const Surface& b) {
     while (y0 < h && std::memcmp(a.Row(y0), b.Row(y0), rowBytes) == 0) ++y0;
     if (y0 == h) return SDL_Rect{0, 0, 0, 0};
     while (std::memcmp(a.Row(y1 - 1), b.Row(y1 - 1), rowBytes) == 0) --y1;
+    // Changes over most of the height (play: the stars scroll the whole field) are
+    // presented whole; narrowing them costs more than it saves.
+    if ((y1 - y0) * 4 > h * 3) return SDL_Rect{0, 0, w, h};
     int x0 = w, x1 = 0;
     for (int y = y0; y < y1; ++y) {
         const Color *ra = a.Row(y), *rb = b.Row(y);
+        if (std::memcmp(ra, rb, rowBytes) == 0) continue;
         for (int x = 0; x < x0; ++x)
             if (ra[x] != rb[x]) {
                 x0 = x;
@@ -251,7 +255,8 @@ void SdlDisplay::Present(bool force) {
         changed = ChangedRect(shown_, frame_);
         if (changed.w == 0) return;
     }
-    bool whole = force || !sameSize || !partialPresent_;
+    bool whole = force || !sameSize || !partialPresent_ ||
+                 (changed.w == frame_.Width() && changed.h == frame_.Height());
     if (!texture_ || textureW_ != frame_.Width() || textureH_ != frame_.Height()) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.Width(),
