@@ -14,6 +14,7 @@
 namespace orbiline {
 namespace {
 
+using testing::AssetFolder;
 using testing::Game;
 namespace fs = std::filesystem;
 
@@ -418,6 +419,65 @@ TEST(StartupPictures, PictureWithoutTrailerStillLoads) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 1);
     EXPECT_NO_THROW(g.form.Form_Load());
     EXPECT_TRUE(g.display.MsgBoxes().empty());
+}
+
+// ---- the decoder on damaged files ------------------------------------------------------
+
+std::string ReadBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Cut anywhere, a picture is refused; only the missing trailer byte is forgiven.
+TEST(Pictures, EveryCutShortFileIsRefused) {
+    AssetFolder folder;
+    const std::string whole = ReadBytes(folder.path() / "title.gif");
+    const fs::path cut = folder.path() / "cut.gif";
+    std::string error;
+    const auto full = media::LoadPictureFile((folder.path() / "title.gif").string(), &error);
+    ASSERT_TRUE(full) << error;
+    for (size_t n = 0; n + 1 < whole.size(); ++n) {
+        WriteBytes(cut, whole.substr(0, n));
+        error.clear();
+        ASSERT_FALSE(media::LoadPictureFile(cut.string(), &error)) << "cut at " << n;
+        ASSERT_FALSE(error.empty()) << "cut at " << n;
+    }
+    WriteBytes(cut, whole.substr(0, whole.size() - 1));
+    const auto untrailed = media::LoadPictureFile(cut.string(), &error);
+    ASSERT_TRUE(untrailed) << error;
+    EXPECT_TRUE(*untrailed == *full);
+}
+
+TEST(Pictures, DamagedStructureIsRefusedWithItsReason) {
+    AssetFolder folder;
+    const std::string whole = ReadBytes(folder.path() / "title.gif");
+    const fs::path file = folder.path() / "damaged.gif";
+    // Header, screen descriptor and global colour table: where the first block starts.
+    const uint8_t flags = static_cast<uint8_t>(whole[10]);
+    const size_t blocks = 13 + ((flags & 0x80) ? 3u << ((flags & 7) + 1) : 0u);
+    ASSERT_LT(blocks, whole.size());
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"truncated mid-way", whole.substr(0, whole.size() / 2), "truncated"},
+        {"no image before the trailer", whole.substr(0, blocks) + ";", "no image"},
+        {"unknown block", whole.substr(0, blocks) + "\x7F" + whole.substr(blocks), "unknown block"},
+        {"not a GIF", "GIF? no, a note\n", "not a GIF"},
+        {"empty", "", "empty"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(file, c.bytes);
+        std::string error;
+        EXPECT_FALSE(media::LoadPictureFile(file.string(), &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
 }
 
 }  // namespace

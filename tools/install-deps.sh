@@ -8,7 +8,7 @@ packages=(
     # build
     cmake g++ make pkg-config
     # the game: window, pictures, captions
-    libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
+    libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
     # tests and benchmarks
     libgtest-dev libbenchmark-dev python3
     # the real-window test: a private X server, window control, screenshots

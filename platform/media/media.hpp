@@ -1,5 +1,5 @@
 // Picture decoding, caption rendering and the software compositor shared by both
-// backends. Built on SDL2_image and SDL2_ttf; no window is needed.
+// backends. Built on giflib and SDL2_ttf; no window is needed.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -17,7 +17,8 @@ struct Rect {
 };
 
 // Reads the file afresh on every call; decodes only when its bytes differ from the
-// last ones decoded for that path. Null with *error set on failure.
+// last ones decoded for that path. Null with *error set on failure, and for a file
+// cut short anywhere (one lacking only the trailer byte after a whole image loads).
 std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error);
 
 // The largest picture side accepted, in pixels; the game's own pictures are a few hundred.
@@ -28,10 +29,6 @@ constexpr size_t kMaxPictureFileBytes = 1 << 20;
 // Checks the screen and every frame a GIF declares against kMaxPictureSide, and that none is
 // empty, before any decoder sees the bytes. False with *error set otherwise.
 bool CheckGifDimensions(const void* data, size_t size, std::string* error);
-
-// Checks that a GIF file's blocks are all there (the decoder silently accepts a file cut
-// short). False with *error set otherwise.
-bool CheckGifStructure(const void* data, size_t size, std::string* error);
 
 // Breaks `text` into lines of at most `columns` (an ASCII character is one column, any other
 // two) at blanks or after a '/', cutting only a word longer than a line. Existing line ends stay.

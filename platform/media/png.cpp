@@ -1,51 +1,41 @@
 #include "platform/media/png.hpp"
 
-#include <SDL2/SDL.h>
-#include <SDL2/SDL_image.h>
+#include <png.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace orbiline::media {
 
-namespace {
-// The encoder's output, gathered in memory: its own file writes do not report a full disk.
-size_t AppendPng(SDL_RWops* rw, const void* p, size_t size, size_t n) {
-    static_cast<std::string*>(rw->hidden.unknown.data1)->append(static_cast<const char*>(p), size * n);
-    return n;
-}
-}  // namespace
-
 bool SavePng(const Surface& image, const std::string& path, std::string* error) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<Color*>(image.Pixels().data()), image.Width(), image.Height(), 32,
-        image.Width() * static_cast<int>(sizeof(Color)), SDL_PIXELFORMAT_RGB888);
-    if (!s) {
-        *error = std::string("cannot prepare the picture: ") + SDL_GetError();
+    std::vector<uint8_t> rgb(static_cast<size_t>(image.Width()) * image.Height() * 3);
+    uint8_t* out = rgb.data();
+    for (Color c : image.Pixels()) {
+        *out++ = static_cast<uint8_t>(c >> 16);
+        *out++ = static_cast<uint8_t>(c >> 8);
+        *out++ = static_cast<uint8_t>(c);
+    }
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(image.Width());
+    png.height = static_cast<png_uint_32>(image.Height());
+    png.format = PNG_FORMAT_RGB;
+    // Encoded in memory first: written through stdio, a full disk would go unnoticed.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, rgb.data(), 0, nullptr)) {
+        *error = png.message;
         return false;
     }
-    std::string png;
-    SDL_RWops* rw = SDL_AllocRW();
-    if (!rw) {
-        SDL_FreeSurface(s);
-        *error = std::string("cannot prepare the picture: ") + SDL_GetError();
-        return false;
-    }
-    rw->write = AppendPng;
-    rw->close = [](SDL_RWops* r) {
-        SDL_FreeRW(r);
-        return 0;
-    };
-    rw->hidden.unknown.data1 = &png;
-    int rc = IMG_SavePNG_RW(s, rw, 1);
-    SDL_FreeSurface(s);
-    if (rc != 0) {
-        *error = IMG_GetError();
+    std::vector<uint8_t> encoded(size);
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rgb.data(), 0, nullptr)) {
+        *error = png.message;
         return false;
     }
     std::FILE* f = std::fopen(path.c_str(), "wb");
-    bool ok = f && std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    bool ok = f && std::fwrite(encoded.data(), 1, size, f) == size;
     int err = errno;
     if (f && std::fclose(f) != 0 && ok) {
         ok = false;
@@ -56,23 +46,23 @@ bool SavePng(const Surface& image, const std::string& path, std::string* error) 
 }
 
 bool LoadPng(const std::string& path, Surface& out, std::string* error) {
-    SDL_Surface* img = IMG_Load(path.c_str());
-    if (!img) {
-        *error = IMG_GetError();
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&png, path.c_str())) {
+        *error = png.message;
         return false;
     }
-    SDL_Surface* rgb = SDL_ConvertSurfaceFormat(img, SDL_PIXELFORMAT_RGB888, 0);
-    SDL_FreeSurface(img);
-    if (!rgb) {
-        *error = SDL_GetError();
+    png.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(png));
+    if (!png_image_finish_read(&png, nullptr, rgb.data(), 0, nullptr)) {
+        *error = png.message;
         return false;
     }
-    out.Resize(rgb->w, rgb->h);
-    for (int y = 0; y < rgb->h; ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const uint8_t*>(rgb->pixels) + y * rgb->pitch);
-        for (int x = 0; x < rgb->w; ++x) out.SetPixel(x, y, row[x] & 0xFFFFFF);
-    }
-    SDL_FreeSurface(rgb);
+    out.Resize(static_cast<int>(png.width), static_cast<int>(png.height));
+    const uint8_t* px = rgb.data();
+    for (int y = 0; y < out.Height(); ++y)
+        for (int x = 0; x < out.Width(); ++x, px += 3)
+            out.SetPixel(x, y, (Color{px[0]} << 16) | (Color{px[1]} << 8) | px[2]);
     return true;
 }
 

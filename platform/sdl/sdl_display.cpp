@@ -65,6 +65,10 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     const bool driverChosen = chosen && *chosen;
     auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
     if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) NoDisplay();
+    // Keys are read as keys, never as text, so Xlib's compose table (a few hundred
+    // kilobytes parsed when the input method opens) would serve nothing. A table the
+    // user chose is left alone.
+    setenv("XCOMPOSEFILE", "/dev/null", 0);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         std::fprintf(stderr, "orbiline: cannot open a window: %s\n", SDL_GetError());
         std::exit(1);
@@ -199,6 +203,8 @@ void SdlDisplay::CreateWindow() {
         std::fprintf(stderr, "orbiline: cannot draw into the window: %s\n", SDL_GetError());
         EndProcess(1);
     }
+    SDL_RendererInfo info{};
+    partialPresent_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     // Keys are read as keys: no text input, no input-method window.
     SDL_StopTextInput();
 }
@@ -266,12 +272,51 @@ bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, 
 
 int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
 
+namespace {
+// The smallest rectangle holding every pixel in which two same-sized images differ
+// (empty when they are equal; the whole image when most rows differ).
+SDL_Rect ChangedRect(const Surface& a, const Surface& b) {
+    const int w = a.Width(), h = a.Height();
+    const size_t rowBytes = static_cast<size_t>(w) * sizeof(Color);
+    int y0 = 0, y1 = h;
+    while (y0 < h && std::memcmp(a.Row(y0), b.Row(y0), rowBytes) == 0) ++y0;
+    if (y0 == h) return SDL_Rect{0, 0, 0, 0};
+    while (std::memcmp(a.Row(y1 - 1), b.Row(y1 - 1), rowBytes) == 0) --y1;
+    // Changes over most of the height (play: the stars scroll the whole field) are
+    // presented whole; narrowing them costs more than it saves.
+    if ((y1 - y0) * 4 > h * 3) return SDL_Rect{0, 0, w, h};
+    int x0 = w, x1 = 0;
+    for (int y = y0; y < y1; ++y) {
+        const Color *ra = a.Row(y), *rb = b.Row(y);
+        if (std::memcmp(ra, rb, rowBytes) == 0) continue;
+        for (int x = 0; x < x0; ++x)
+            if (ra[x] != rb[x]) {
+                x0 = x;
+                break;
+            }
+        for (int x = w - 1; x >= x1; --x)
+            if (ra[x] != rb[x]) {
+                x1 = x + 1;
+                break;
+            }
+    }
+    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
+}
+}  // namespace
+
 void SdlDisplay::Present(bool force) {
     if (!renderer_) return;
     shownSignature_ = Signature();
     media::Compose(*window_, text_, frame_);
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
-    if (!force && frame_ == shown_) return;
+    const bool sameSize = shown_.Width() == frame_.Width() && shown_.Height() == frame_.Height();
+    SDL_Rect changed{0, 0, frame_.Width(), frame_.Height()};
+    if (!force && sameSize) {
+        changed = ChangedRect(shown_, frame_);
+        if (changed.w == 0) return;
+    }
+    bool whole = force || !sameSize || !partialPresent_ ||
+                 (changed.w == frame_.Width() && changed.h == frame_.Height());
     if (!texture_ || textureW_ != frame_.Width() || textureH_ != frame_.Height()) {
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.Width(),
@@ -285,17 +330,30 @@ void SdlDisplay::Present(bool force) {
         // Scaled by the largest whole factor that fits, centred on black.
         SDL_RenderSetLogicalSize(renderer_, textureW_, textureH_);
         SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+        changed = SDL_Rect{0, 0, textureW_, textureH_};
+        whole = true;
     }
-    SDL_UpdateTexture(texture_, nullptr, frame_.Pixels().data(), frame_.Width() * static_cast<int>(sizeof(Color)));
-    // Black bars only exist when the window is larger than the scaled image.
+    SDL_UpdateTexture(texture_, &changed, frame_.Row(changed.y) + changed.x,
+                      frame_.Width() * static_cast<int>(sizeof(Color)));
     int outW = 0, outH = 0;
     SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    if (outW != textureW_ || outH != textureH_) {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+    const bool unscaled = outW == textureW_ && outH == textureH_;
+    if (!whole && unscaled) {
+        // The software renderer draws into the window's own surface: copy the changed
+        // rectangle there and send only that to the X server (the title's picture
+        // changes a hundred times a second; the rest of the window stays).
+        SDL_RenderCopy(renderer_, texture_, &changed, &changed);
+        SDL_RenderFlush(renderer_);
+        SDL_UpdateWindowSurfaceRects(sdlWindow_, &changed, 1);
+    } else {
+        // Black bars only exist when the window is larger than the scaled image.
+        if (!unscaled) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
+        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+        SDL_RenderPresent(renderer_);
     }
-    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-    SDL_RenderPresent(renderer_);
     std::swap(shown_, frame_);  // the next compose repaints frame_ whole
 }
 

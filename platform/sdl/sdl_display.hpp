@@ -125,6 +125,8 @@ private:
     std::string appPath_;
     std::string saveFolder_;
     uint64_t shownSignature_ = 0;
+    // The renderer draws into the window's surface, so a part of it can be presented.
+    bool partialPresent_ = false;
     std::mt19937_64 rng_;
 };
 
