@@ -3,6 +3,7 @@
 // files, altered values, and the format header.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -165,6 +166,31 @@ TEST(Recording, GameEndingEarlierThanTheRecordingIsADesync) {
     } catch (const replay::Desync& d) {
         EXPECT_EQ(d.frame, 5);
     }
+}
+
+}  // namespace
+}  // namespace orbiline
+
+namespace orbiline {
+namespace {
+
+// An endless game recorded in the window (no --record: kept as last.demo and best.demo)
+// until game over, started on the table 50,20,10: the replay passes every check, ends in
+// the same frame and saves the same table.
+TEST(Recording, GameOverInTheWindowReplaysToTheSameScoresFile) {
+    AssetFolder folder;
+    {
+        std::ofstream dat(folder.path() / "Dat.dat", std::ios::binary);
+        dat << "50,20,10\r\n";
+    }
+    replay::Options o;
+    o.folder = folder.str();
+    replay::Result result{};
+    replay::RunToString(replay::LoadDemo(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo"), o,
+                        &result);
+    EXPECT_EQ(result.why, replay::EndReason::Terminate);
+    EXPECT_EQ(result.frame, 669);
+    EXPECT_EQ(testing::ReadBytes(folder.path() / "Dat.dat"), "90,50,20\r\n");
 }
 
 }  // namespace

@@ -87,12 +87,14 @@ void GameRecording::Drawn(double r) {
 
 void GameRecording::Closed() {
     if (!recorder_ || recorder_->Finished()) return;
+    if (!form_) return Discard();
     recorder_->Finish(replay::Recorder::Ending::Closed);
     Keep(false);
 }
 
 void GameRecording::Ending(int exitStatus) {
     if (!recorder_ || recorder_->Finished()) return;
+    if (!form_) return Discard();
     recorder_->Finish(exitStatus == 0 ? replay::Recorder::Ending::Terminated : replay::Recorder::Ending::Closed);
     Keep(exitStatus == 0);
 }
@@ -119,6 +121,15 @@ void GameRecording::Keep(bool bestCandidate) {
         !ReplaceFileAtomically(bestPath_, content, &error))
         Warn("cannot keep the best game as \"" + bestPath_ + "\": " + error);
     if (partFile_) ::unlink(file_.c_str());
+}
+
+// Start-up failed (a picture missing): there was no game to keep.
+void GameRecording::Discard() {
+    g_active = nullptr;
+    ::close(fd_);
+    fd_ = -1;
+    if (partFile_) ::unlink(file_.c_str());
+    recorder_.reset();
 }
 
 void GameRecording::OnSignal(int signal) {

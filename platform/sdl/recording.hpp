@@ -28,6 +28,7 @@ public:
 
 private:
     void Keep(bool bestCandidate);
+    void Discard();
     static void OnSignal(int signal);
 
     std::string file_;        // written as the game goes
