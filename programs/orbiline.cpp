@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/sdl/recording.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
@@ -21,6 +22,7 @@ const orbiline::cli::Program kProgram{
         {"--save-dir", "DIR", "keep the high scores (Dat.dat) in DIR, created if needed"},
         {"--scale", "N", "open the window at N times the game's size (clamped to what fits the screen)"},
         {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter switches)"},
+        {"--record", "FILE", "also write the game to FILE as a demo, as it is played"},
     },
 };
 
@@ -46,7 +48,13 @@ int main(int argc, char** argv) {
     }
     auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);
+    // Every game is recorded; the random values of start-up too.
+    auto recording = std::make_unique<orbiline::GameRecording>(args.Value("--record"), display->SaveFolder(),
+                                                               display->SaveFolder() != display->AppPath(),
+                                                               ORBILINE_VERSION);
+    display->SetHooks(recording.get());
     auto form = std::make_unique<orbiline::Form1>(*display);
     form->Form_Load();  // start-up runs before the window is shown
+    recording->Begin(*form, *display);
     display->Run();
 }

@@ -91,11 +91,26 @@ bool ParseKey(std::string_view s, int& key) {
     return false;
 }
 
+// Exactly `digits` hexadecimal digits.
+bool ParseHex(std::string_view s, size_t digits, uint64_t& out) {
+    if (s.size() != digits) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))) return false;
+    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out, 16);
+    return ec == std::errc() && p == s.data() + s.size();
+}
+
 }  // namespace
 
 Demo ParseDemo(std::string_view text, const std::string& fileName) {
     Demo demo;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
+    // A recording is written line by line as the game goes: one cut off (a crash, a power
+    // cut) ends in a partial line, which is dropped rather than misread.
+    if (text.starts_with(kRecordingMagic) && !text.ends_with('\n')) {
+        const size_t lastEol = text.rfind('\n');
+        text = lastEol == std::string_view::npos ? std::string_view() : text.substr(0, lastEol + 1);
+    }
     int lineNo = 0;
     int64_t lastFrame = 0;
     size_t pos = 0;
@@ -124,6 +139,33 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
                 if (!(r >= 0 && r < 1)) throw bad("rand value " + std::string(t[i]) + " is outside [0, 1)");
                 demo.rands.push_back(r == 0 ? 0.0 : r);  // no negative zero
             }
+        } else if (head == "recording") {
+            int64_t format;
+            if (t.size() != 3 || !ParseCount(t[1], format))
+                throw bad("\"recording\" takes a format number and the version that wrote it");
+            if (format != kRecordingFormat)
+                throw bad("recorded in format " + std::string(t[1]) + " by orbiline " + std::string(t[2]) +
+                          "; this program reads format " + std::to_string(kRecordingFormat));
+            demo.recordedBy = std::string(t[2]);
+        } else if (head == "check") {
+            StateCheck check{0, 0, {}, lineNo};
+            if (t.size() != 3 || !ParseCount(t[1], check.frame) || !ParseHex(t[2], 16, check.hash))
+                throw bad("\"check\" takes a frame number and 16 hexadecimal digits");
+            if (!demo.checks.empty() && check.frame <= demo.checks.back().frame)
+                throw bad("check for frame " + std::string(t[1]) + " comes after the check for frame " +
+                          std::to_string(demo.checks.back().frame) + ": checks must go forward");
+            demo.checks.push_back(check);
+        } else if (head == "fields") {
+            int64_t frame;
+            if (t.size() < 3 || !ParseCount(t[1], frame))
+                throw bad("\"fields\" takes a frame number and one digest per state field");
+            if (demo.checks.empty() || demo.checks.back().frame != frame || !demo.checks.back().fields.empty())
+                throw bad("\"fields " + std::string(t[1]) + "\" must follow \"check " + std::string(t[1]) + "\"");
+            for (size_t i = 2; i < t.size(); ++i) {
+                uint64_t digest;
+                if (!ParseHex(t[i], 8, digest)) throw bad("\"" + std::string(t[i]) + "\" is not 8 hexadecimal digits");
+                demo.checks.back().fields.push_back(static_cast<uint32_t>(digest));
+            }
         } else if (AllDigits(t[0])) {
             int64_t frame;
             if (!ParseCount(t[0], frame)) throw bad("frame number " + head + " is too large");
@@ -131,7 +173,8 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
                 throw bad("frame " + head + " comes after frame " + std::to_string(lastFrame) +
                           ": frames must not decrease");
             lastFrame = frame;
-            if (t.size() < 2) throw bad("frame " + head + " needs \"down KEY\", \"up KEY\" or \"close\"");
+            if (t.size() < 2)
+                throw bad("frame " + head + " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
             const std::string what(t[1]);
             DemoEvent ev{frame, DemoEvent::Close, 0, lineNo};
             if (what == "close") {
@@ -142,8 +185,15 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
                 if (!ParseKey(t[2], ev.key))
                     throw bad("unknown key \"" + std::string(t[2]) +
                               "\" (Left Up Right Down Z X C, or a code 0..255)");
+            } else if (what == "tick" || what == "idle") {
+                ev.kind = what == "tick" ? DemoEvent::Tick : DemoEvent::Idle;
+                int64_t index;
+                if (t.size() != 3 || !ParseCount(t[2], index) || index < 1 || index > 4)
+                    throw bad("\"" + what + "\" takes a timer number 1..4");
+                ev.key = static_cast<int>(index);
+                demo.scriptedTimers = true;
             } else {
-                throw bad("unknown event \"" + what + "\" (down, up or close)");
+                throw bad("unknown event \"" + what + "\" (down, up, tick, idle or close)");
             }
             demo.events.push_back(ev);
         } else {

@@ -9,18 +9,36 @@
 namespace orbiline::replay {
 
 struct DemoEvent {
-    enum Kind : uint8_t { Down, Up, Close };
+    // Tick: a timer tick in the pump of the frame; Idle: a timer tick in idle time (the
+    // title, or after the hand-over that follows the frame).
+    enum Kind : uint8_t { Down, Up, Close, Tick, Idle };
     int64_t frame;  // 0: on the title
     Kind kind;
-    int key;        // virtual-key code (Down, Up)
+    int key;        // virtual-key code (Down, Up); timer index 1..4 (Tick, Idle)
     int line;       // in the demo file
 };
+
+// `check F HEX`: the state of the last record numbered F hashes to HEX.
+struct StateCheck {
+    int64_t frame;
+    uint64_t hash;
+    std::vector<uint32_t> fields;  // per-field digests from `fields F ...`; empty if none
+    int line;
+};
+
+// The recording format this program writes and reads.
+inline constexpr int kRecordingFormat = 1;
+// The first line of every recording; a file that starts with it may end in a cut line.
+inline constexpr std::string_view kRecordingMagic = "# orbiline recording";
 
 struct Demo {
     uint64_t seed = 0;
     std::vector<double> rands;     // the scripted queue, in file order
     int64_t frames = 100000;       // frame limit
     std::vector<DemoEvent> events; // in file order, frames never decreasing
+    std::vector<StateCheck> checks;  // in file order
+    bool scriptedTimers = false;   // some tick or idle event: timers tick only where told
+    std::string recordedBy;        // the program version of a `recording` line
 };
 
 // A demo that cannot be replayed; names the file and the line (0: the file as a whole).

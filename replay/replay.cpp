@@ -5,6 +5,7 @@
 
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/png.hpp"
+#include "render/timers.hpp"
 #include "replay/trace.hpp"
 #include "shell/form1.hpp"
 
@@ -17,10 +18,21 @@ struct Stop {
     EndReason why;
 };
 
+std::unique_ptr<HeadlessDisplay> MakeDisplay(const Options& options, uint64_t seed) {
+    if (options.makeDisplay) return options.makeDisplay(options.folder, seed);
+    return std::make_unique<HeadlessDisplay>(options.folder, seed);
+}
+
 class Runner : public FrameObserver {
 public:
     Runner(const Demo& demo, const Options& options, const TraceSink& sink)
-        : demo_(demo), options_(options), display_(options.folder, demo.seed), form_(display_), trace_(sink) {
+        : demo_(demo),
+          options_(options),
+          displayOwner_(MakeDisplay(options, demo.seed)),
+          display_(*displayOwner_),
+          form_(display_),
+          trace_(sink) {
+        display_.scriptedTimers = demo.scriptedTimers;
         for (double r : demo.rands) display_.QueueRand(r);
         draws_.reserve(4096);
         form_.drawLog = &draws_;
@@ -41,17 +53,23 @@ public:
             throw ReplayFailure("start-up failed: " + why);
         }
         trace_.Record("start", -1, nullptr, nullptr, display_, form_, draws_);
-
-        // The title: frame-0 events at virtual time 0, in file order.
-        for (; next_ < demo_.events.size() && demo_.events[next_].frame == 0; ++next_) {
-            if (!Deliver(demo_.events[next_])) return End(EndReason::Close, 0);
-        }
-        Picture(0);
-        if (!form_.Timer1.Enabled() || demo_.frames == 0) return End(EndReason::Frames, 0);
-
         display_.onPump = [this] { OnPump(); };
         display_.afterPump = [this] { AfterPump(); };
+
+        if (!demo_.scriptedTimers) {
+            // The title: frame-0 events at virtual time 0, in file order.
+            for (; next_ < demo_.events.size() && demo_.events[next_].frame == 0; ++next_) {
+                if (!Deliver(demo_.events[next_])) return End(EndReason::Close, 0);
+            }
+            Picture(0);
+            if (!form_.Timer1.Enabled() || demo_.frames == 0) return End(EndReason::Frames, 0);
+        }
         try {
+            if (demo_.scriptedTimers) {
+                ScriptedIdle();  // the title, and after each hand-over; returns when the demo says no more
+                if (!titleShown_) Picture(0);
+                return End(EndReason::Frames, frame_);
+            }
             display_.Run();  // idle ticks; Timer1's first tick runs the stage loop
         } catch (const Stop& stop) {
             return End(stop.why, frame_);
@@ -68,10 +86,10 @@ public:
 
     void OnFrame(bool bossPhase) override {
         ++frame_;
-        trace_.Record("frame", frame_, "phase", bossPhase ? "boss" : "stage", display_, form_, draws_);
+        Write("frame", frame_, "phase", bossPhase ? "boss" : "stage", true);
     }
 
-    void OnHandover() override { trace_.Record("handover", frame_, nullptr, nullptr, display_, form_, draws_); }
+    void OnHandover() override { Write("handover", frame_, nullptr, nullptr, true); }
 
 private:
     // False when the event closes the window.
@@ -80,16 +98,52 @@ private:
             case DemoEvent::Down: form_.Form_KeyDown(ev.key); return true;
             case DemoEvent::Up: form_.Form_KeyUp(ev.key); return true;
             case DemoEvent::Close: return false;
+            case DemoEvent::Tick: TickScripted(ev.key); return true;
+            case DemoEvent::Idle: {
+                // Idle time passes until the timer is due.
+                const Timer* t = form_.win.Timers[static_cast<size_t>(ev.key - 1)];
+                if (t->Enabled() && !t->Running) display_.AdvanceTo(t->LastTick + t->Interval);
+                TickScripted(ev.key);
+                return true;
+            }
         }
         return true;
+    }
+
+    // A timer the demo ticks; one that is off or already running cannot tick and is passed over.
+    void TickScripted(int index) {
+        Timer& t = *form_.win.Timers[static_cast<size_t>(index - 1)];
+        if (t.Enabled() && !t.Running) TickTimer(t, form_, display_.NowMs());
+    }
+
+    // Idle time with scripted timers: the lines of the current frame (0: the title; else the
+    // frame before a hand-over) in file order, until a line of a later frame.
+    void ScriptedIdle() {
+        const auto& events = demo_.events;
+        while (next_ < events.size() && events[next_].frame <= frame_) {
+            const DemoEvent& ev = events[next_];
+            if (ev.frame < frame_ || ev.kind == DemoEvent::Tick) {  // no idle time after that frame
+                ++next_;
+                continue;
+            }
+            const bool startsLoop = ev.kind == DemoEvent::Idle && (ev.key == 1 || ev.key == 2);
+            if (frame_ == 0 && startsLoop && !titleShown_) {
+                Picture(0);
+                if (demo_.frames == 0) throw Stop{EndReason::Frames};
+            }
+            ++next_;
+            if (!Deliver(ev)) throw Stop{EndReason::Close};
+        }
     }
 
     void OnPump() {
         inPump_ = true;
         const auto& events = demo_.events;
         while (next_ < events.size() && events[next_].frame <= frame_) {
-            const DemoEvent& ev = events[next_++];
-            if (ev.frame < frame_) continue;  // cannot happen: every frame pumps once
+            const DemoEvent& ev = events[next_];
+            if (ev.frame == frame_ && ev.kind == DemoEvent::Idle) break;  // after the hand-over
+            ++next_;
+            if (ev.frame < frame_ || ev.kind == DemoEvent::Idle) continue;  // cannot happen: every frame pumps once
             if (!Deliver(ev)) throw Stop{EndReason::Close};  // the window is gone: no timers, no picture
         }
     }
@@ -101,6 +155,7 @@ private:
     }
 
     void Picture(int64_t n) {
+        if (n == 0) titleShown_ = true;
         if (options_.pngDir.empty() || n % options_.pngEvery != 0) return;
         display_.Compose(image_);
         char name[32];
@@ -113,14 +168,59 @@ private:
 
     Result End(EndReason why, int64_t n) {
         static const char* const kWhy[] = {"terminate", "close", "frames"};
-        trace_.Record("end", n, "why", kWhy[static_cast<int>(why)], display_, form_, draws_);
+        // The state after a frame limit's pump is one no recording saw: it is not checked.
+        Write("end", n, "why", kWhy[static_cast<int>(why)], why != EndReason::Frames);
+        VerifyPending();
+        const auto& checks = demo_.checks;
+        if (why != EndReason::Frames && nextCheck_ < checks.size() && checks[nextCheck_].frame <= demo_.frames) {
+            trace_.Flush();
+            throw Desync(n, "desync at frame " + std::to_string(n) + ": the game ended here, the recording goes on to frame " +
+                                std::to_string(checks[nextCheck_].frame) + " (line " +
+                                std::to_string(checks[nextCheck_].line) + ")");
+        }
         trace_.Flush();
         return Result{why, n};
     }
 
+    // One trace record. A check of frame F compares the last record numbered F, so the
+    // pending one is verified once the records move past F.
+    void Write(const char* type, int64_t n, const char* key, const char* value, bool checked) {
+        if (n != capturedN_) VerifyPending();
+        trace_.Record(type, n, key, value, display_, form_, draws_);
+        if (!checked) return;
+        const auto& checks = demo_.checks;
+        while (nextCheck_ < checks.size() && checks[nextCheck_].frame < n) ++nextCheck_;  // never reached
+        if (nextCheck_ == checks.size() || checks[nextCheck_].frame != n) return;
+        capturedN_ = n;
+        capturedHash_ = StateHash(form_.gs);
+        capturedFields_.clear();
+        if (!checks[nextCheck_].fields.empty())
+            for (const StateField& f : StateFields()) capturedFields_.push_back(FieldHash(f, form_.gs));
+    }
+
+    void VerifyPending() {
+        if (capturedN_ < 0) return;
+        const StateCheck& check = demo_.checks[nextCheck_];
+        const int64_t n = capturedN_;
+        capturedN_ = -1;
+        ++nextCheck_;
+        if (check.hash == capturedHash_) return;
+        std::string message = "desync at frame " + std::to_string(n) + ": the state differs from the check on line " +
+                              std::to_string(check.line);
+        const auto fields = StateFields();
+        for (size_t i = 0; i < check.fields.size() && i < capturedFields_.size(); ++i)
+            if (check.fields[i] != capturedFields_[i]) {
+                message += ", first in " + std::string(fields[i].name);
+                break;
+            }
+        trace_.Flush();
+        throw Desync(n, message);
+    }
+
     const Demo& demo_;
     const Options& options_;
-    HeadlessDisplay display_;
+    std::unique_ptr<HeadlessDisplay> displayOwner_;
+    HeadlessDisplay& display_;
     Form1 form_;
     TraceWriter trace_;
     std::vector<DrawCall> draws_;
@@ -128,6 +228,11 @@ private:
     size_t next_ = 0;     // next demo event
     int64_t frame_ = 0;   // last frame whose record was written
     bool inPump_ = false;
+    bool titleShown_ = false;
+    size_t nextCheck_ = 0;       // the next check to verify
+    int64_t capturedN_ = -1;     // the frame whose state was taken for it (-1: none yet)
+    uint64_t capturedHash_ = 0;
+    std::vector<uint32_t> capturedFields_;
 };
 
 }  // namespace

@@ -3,12 +3,17 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "replay/demo.hpp"
+
+namespace orbiline {
+class HeadlessDisplay;
+}
 
 namespace orbiline::replay {
 
@@ -17,10 +22,18 @@ struct ReplayFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A `check` of the demo that the replayed game does not pass.
+struct Desync : std::runtime_error {
+    Desync(int64_t frame, const std::string& message) : std::runtime_error(message), frame(frame) {}
+    int64_t frame;
+};
+
 struct Options {
     std::string folder;     // the program's own folder: pictures, Dat.dat
     std::string pngDir;     // empty: no pictures
     int64_t pngEvery = 1;
+    // The display to play on (folder, seed); null: a plain headless display.
+    std::function<std::unique_ptr<HeadlessDisplay>(const std::string&, uint64_t)> makeDisplay;
 };
 
 enum class EndReason { Terminate, Close, Frames };
@@ -33,7 +46,8 @@ struct Result {
 // Receives the trace in pieces; the pieces joined are the whole trace.
 using TraceSink = std::function<void(std::string_view)>;
 
-// Runs the demo to its end. Throws ReplayFailure when the game cannot run.
+// Runs the demo to its end. Throws ReplayFailure when the game cannot run, Desync when
+// a check fails (the trace stops after the record that failed it).
 Result Run(const Demo& demo, const Options& options, const TraceSink& sink);
 
 // Convenience for tests: the whole trace as one string.

@@ -23,7 +23,7 @@ void HeadlessDisplay::MsgBox(const std::string& text) { msgboxes_.push_back(text
 
 void HeadlessDisplay::DoEvents() {
     if (onPump) onPump();
-    DeliverDueTimers();
+    if (!scriptedTimers) DeliverDueTimers();
     if (afterPump) afterPump();
 }
 
@@ -70,7 +70,7 @@ void HeadlessDisplay::Run() {
         int64_t due = 0;
         Timer* next = NextDueTimer(*window_, &due);
         if (!next || due > idleLimitMs) throw IdleLimitReached{};
-        if (due > now_) now_ = due;
+        AdvanceTo(due);
         TickTimer(*next, *handler_, now_);
     }
 }

@@ -27,7 +27,12 @@ public:
     std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) override;
     void MsgBox(const std::string& text) override;
     void DoEvents() override;
-    void Sleep(int ms) override { now_ += ms; }
+    void Sleep(int ms) override { AdvanceTo(now_ + ms); }
+    // Moves the virtual clock forward to t (never back). A display that shows the game
+    // in real time (watching a demo) waits here.
+    virtual void AdvanceTo(int64_t t) {
+        if (t > now_) now_ = t;
+    }
     void EndProcess(int exitStatus) override;
     std::string AppPath() override { return appPath_; }
     double Rnd() override;
@@ -57,6 +62,8 @@ public:
     bool HasNewMsgBoxes() const { return msgboxesTaken_ < msgboxes_.size(); }
     const std::vector<std::string>& MsgBoxes() const { return msgboxes_; }
     int64_t idleLimitMs = INT64_MAX;
+    // The demo says when each timer ticks: pumps tick none by themselves.
+    bool scriptedTimers = false;
     struct IdleLimitReached {};
 
     // One pump's timer ticks (render/timers.hpp).

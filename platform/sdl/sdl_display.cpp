@@ -25,7 +25,12 @@ namespace {
 // SIGTERM, SIGINT and SIGHUP end the game as closing the window does, in any state (a
 // message box or a sleep included): at once, status 0, nothing saved. The high-score save
 // holds them back until the file is replaced.
-void EndOnSignal(int) { _exit(0); }
+void (*g_signalHook)(int) = nullptr;
+
+void EndOnSignal(int sig) {
+    if (g_signalHook) g_signalHook(sig);
+    _exit(0);
+}
 
 void EndOnTerminationSignals() {
     struct sigaction action {};
@@ -92,9 +97,11 @@ SdlDisplay::~SdlDisplay() {
     SDL_Quit();
 }
 
+void SdlDisplay::SetSignalHook(void (*hook)(int)) { g_signalHook = hook; }
+
 void SdlDisplay::Attach(Window& window, EventHandler& handler) {
     window_ = &window;
-    handler_ = &handler;
+    handler_ = hooks_ ? &hooks_->Route(handler) : &handler;
 }
 
 std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, std::string* error) {
@@ -138,6 +145,7 @@ void SdlDisplay::Sleep(int ms) {
 }
 
 void SdlDisplay::EndProcess(int exitStatus) {
+    if (hooks_) hooks_->Ending(exitStatus);
     if (texture_) SDL_DestroyTexture(texture_);
     if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
@@ -164,7 +172,11 @@ std::string SdlDisplay::ExeFolder() {
     return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
-double SdlDisplay::Rnd() { return static_cast<double>(rng_() >> 11) * 0x1.0p-53; }
+double SdlDisplay::Rnd() {
+    const double r = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+    if (hooks_) hooks_->Drawn(r);
+    return r;
+}
 
 void SdlDisplay::Randomize() { rng_.seed(ClockSeed()); }
 
@@ -212,10 +224,13 @@ void SdlDisplay::CreateWindow() {
 bool SdlDisplay::Dispatch(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button: end at once, save nothing
+            if (hooks_) hooks_->Closed();
             End(0);
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
-                case SDL_WINDOWEVENT_CLOSE: End(0);
+                case SDL_WINDOWEVENT_CLOSE:
+                    if (hooks_) hooks_->Closed();
+                    End(0);
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (inPlay_ && !paused_) BeginPause();
                     return true;

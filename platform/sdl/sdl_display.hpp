@@ -28,6 +28,19 @@ struct WindowOptions {
     std::string settingsPath;
 };
 
+// What a recording of the game needs from the window (platform/sdl/recording.hpp).
+class DisplayHooks {
+public:
+    virtual ~DisplayHooks() = default;
+    // The window's events (keys, timer ticks) go to the returned handler instead.
+    virtual EventHandler& Route(EventHandler& game) = 0;
+    virtual void Drawn(double r) = 0;
+    // The user closed the window; the process ends next.
+    virtual void Closed() = 0;
+    // The process ends with this status, by the game's own end or after Closed().
+    virtual void Ending(int exitStatus) = 0;
+};
+
 class SdlDisplay : public Display {
 public:
     // Initialises SDL's video; on failure reports it and ends the process with status 1.
@@ -67,6 +80,10 @@ public:
     // Handles every pending event as the idle loop does between ticks (on the title);
     // true when the screen must be presented again.
     bool PollAll();
+    // Set before Attach; null: none.
+    void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
+    // Called by SIGTERM, SIGINT and SIGHUP before the process ends (async-signal-safe code only).
+    static void SetSignalHook(void (*hook)(int signal));
     bool Paused() const { return paused_; }
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
@@ -128,6 +145,7 @@ private:
     // The renderer draws into the window's surface, so a part of it can be presented.
     bool partialPresent_ = false;
     std::mt19937_64 rng_;
+    DisplayHooks* hooks_ = nullptr;
 };
 
 }  // namespace orbiline

@@ -1,5 +1,6 @@
 // orbiline-replay: plays a demo file on the headless display and writes the trace of
-// every frame to stdout. Exit status: 0 the run ended, 2 bad demo or arguments, 1 failure.
+// every frame to stdout. Exit status: 0 the run ended, 2 bad demo or arguments, 3 a state
+// check of the demo failed (desync), 1 failure.
 
 #include <charconv>
 #include <cstdio>
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
                          std::strerror(errno));
             return 1;
         }
+    } catch (const orbiline::replay::Desync& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "orbiline-replay: %s: %s\n", demoPath.c_str(), e.what());
+        return 3;
     } catch (const orbiline::replay::ReplayFailure& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "orbiline-replay: %s: %s\n", demoPath.c_str(), e.what());

@@ -1,0 +1,43 @@
+// Every game played in the window is recorded as a demo: to the --record file when one is
+// given, and kept as last.demo (and best.demo when it set the best score) in the folder
+// of the high scores. A recording that cannot be written never disturbs the game.
+#pragma once
+#include <memory>
+#include <string>
+
+#include "platform/sdl/sdl_display.hpp"
+#include "replay/recorder.hpp"
+
+namespace orbiline {
+
+class GameRecording : public DisplayHooks {
+public:
+    // `file`: the --record file ("" for none); `saveFolder`: where last.demo and best.demo go.
+    GameRecording(std::string file, std::string saveFolder, bool ownSaveFolder, const std::string& version);
+    ~GameRecording() override;
+    GameRecording(const GameRecording&) = delete;
+    GameRecording& operator=(const GameRecording&) = delete;
+
+    // After start-up (the high scores are loaded), before the window runs.
+    void Begin(Form1& form, const Clock& clock);
+
+    EventHandler& Route(EventHandler& game) override;
+    void Drawn(double r) override;
+    void Closed() override;
+    void Ending(int exitStatus) override;
+
+private:
+    void Keep(bool bestCandidate);
+    void Discard();
+    static void OnSignal(int signal);
+
+    std::string file_;        // written as the game goes
+    bool partFile_ = false;   // file_ is last.demo's temporary
+    std::string lastPath_, bestPath_;
+    int fd_ = -1;
+    std::unique_ptr<replay::Recorder> recorder_;
+    Form1* form_ = nullptr;
+    int32_t bestBefore_ = 0;
+};
+
+}  // namespace orbiline
