@@ -4,17 +4,21 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/media/media.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
+#include "support/startup.hpp"
 
 namespace orbiline {
 namespace {
 
 using testing::Game;
+using testing::LoadCapturingStderr;
+using testing::ReadBytes;
+using testing::WriteBytes;
 namespace fs = std::filesystem;
 
 constexpr Color kWhite = RGB(255, 255, 255);
@@ -346,31 +350,15 @@ TEST(Text, BlendsOntoTheBackgroundAndClips) {
 enum class Damage { Missing, Empty, Directory, Truncated, NotAGif };
 
 void DamagePicture(const fs::path& file, Damage damage) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    const std::string bytes = ReadBytes(file);
     fs::remove(file);
     switch (damage) {
         case Damage::Missing: break;
-        case Damage::Empty: std::ofstream(file, std::ios::binary).flush(); break;
+        case Damage::Empty: WriteBytes(file, ""); break;
         case Damage::Directory: fs::create_directory(file); break;
-        case Damage::Truncated: std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2); break;
-        case Damage::NotAGif: std::ofstream(file, std::ios::binary) << "GIF? no, a note\n"; break;
+        case Damage::Truncated: WriteBytes(file, bytes.substr(0, bytes.size() / 2)); break;
+        case Damage::NotAGif: WriteBytes(file, "GIF? no, a note\n"); break;
     }
-}
-
-// Runs start-up; returns the status it ended with (-1: it did not end) and what it wrote
-// on stderr.
-int LoadCapturingStderr(Game& g, std::string& err) {
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        g.form.Form_Load();
-    } catch (const Terminated& t) {
-        status = t.status;
-    }
-    err = ::testing::internal::GetCapturedStderr();
-    return status;
 }
 
 TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
@@ -411,11 +399,9 @@ TEST(StartupPictures, PictureWithoutTrailerStillLoads) {
     // Some encoders leave out the final byte; the picture itself is whole.
     Game g(false);
     const fs::path file = g.folder.path() / "title.gif";
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    const std::string bytes = ReadBytes(file);
     ASSERT_EQ(bytes.back(), ';');
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 1);
+    WriteBytes(file, bytes.substr(0, bytes.size() - 1));
     EXPECT_NO_THROW(g.form.Form_Load());
     EXPECT_TRUE(g.display.MsgBoxes().empty());
 }
