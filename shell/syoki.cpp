@@ -3,7 +3,7 @@
 
 #include "render/sheet.hpp"
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 
