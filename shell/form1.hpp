@@ -95,7 +95,7 @@ public:
 
     // ---- shell/ -----------------------------------------------------------------
     void SYOKI();
-    void TitleSetup();   // start-up step 16
+    void TitleSetup();   // the title cover; SYOKI runs it
     void CursorUp();
     void CursorDown();
     void StartPlay();    // Z on the title
