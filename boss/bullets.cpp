@@ -1,5 +1,4 @@
 // The boss's three bullet patterns and the bullets' flight and hits on the ship.
-#include <cmath>
 #include <limits>
 
 #include "shell/form1.hpp"

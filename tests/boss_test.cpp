@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

@@ -1,7 +1,6 @@
 // The common hit test: its box, damage by shot type, scoring, the chain count and the caps.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "support/fixture.hpp"

@@ -9,7 +9,6 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fstream>
 #include <optional>
 
 #include "scores/scorefile.hpp"
