@@ -1,6 +1,6 @@
 // The boss: entry, the sweep along the top edge, damage from normal shots, destruction.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

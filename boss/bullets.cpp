@@ -1,9 +1,8 @@
 // The boss's three bullet patterns and the bullets' flight and hits on the ship.
-#include <cmath>
 #include <limits>
 
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

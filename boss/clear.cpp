@@ -1,6 +1,6 @@
 // The boss's explosion and the stage-clear sequence that ends the program.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -1,6 +1,6 @@
 // Enemy spawning: one enemy per 36-frame cycle, on a random flight pattern.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

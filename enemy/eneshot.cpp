@@ -1,6 +1,6 @@
 // Enemy volleys: three shots from one point, straight down and to either side.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -1,6 +1,6 @@
 // The player's explosion and the game-over sequence that ends the program.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -60,11 +60,4 @@ Folders Resolve(const std::string& exeFolder, const std::string& saveDir, const 
     return f;
 }
 
-std::string ExecutableFolder() {
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || !exe.has_parent_path()) return ".";
-    return exe.parent_path().string();
-}
-
 }  // namespace orbiline::folders

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "fileio/program_folder.hpp"
+
 namespace orbiline::folders {
 
 // The pictures' folder, relative to where the program stands; used by the installed
@@ -32,6 +34,6 @@ Folders Resolve(const std::string& exeFolder, const std::string& saveDir, const 
 std::string UserSaveFolder(const Environment& env);
 
 // The running program's folder (from /proc/self/exe), "." if unknown.
-std::string ExecutableFolder();
+using fileio::ExecutableFolder;
 
 }  // namespace orbiline::folders

@@ -1,7 +1,6 @@
 // What the game needs from its platform. The SDL backend (a real window) and the
 // headless backend (tests, replay tool) implement it; game code sees only this.
 #pragma once
-#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -6,7 +6,7 @@
 #include "scores/save_hold.hpp"
 #include "scores/scorefile.hpp"
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -76,7 +76,6 @@ public:
     // Playfield geometry: outer size (with the border) and inner drawing area.
     static constexpr int FIELD_OUTER_W = 192, FIELD_OUTER_H = 320;
     static constexpr int FIELD_INNER_W = 188, FIELD_INNER_H = 316;
-    double ScaleWidth() const { return FIELD_INNER_W; }
     double ScaleHeight() const { return FIELD_INNER_H; }
     double FieldWidth() const { return Picture2.Width; }   // outer
     double FieldHeight() const { return Picture2.Height; } // outer
@@ -95,7 +94,7 @@ public:
 
     // ---- shell/ -----------------------------------------------------------------
     void SYOKI();
-    void TitleSetup();   // start-up step 16
+    void TitleSetup();   // the title cover; SYOKI runs it
     void CursorUp();
     void CursorDown();
     void StartPlay();    // Z on the title

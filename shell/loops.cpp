@@ -1,6 +1,6 @@
 // The two frame loops, the hand-over between them and the frame counters.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -1,6 +1,6 @@
 // The status display: score, chain, energy gauge, lives and the hidden diagnostic lines.
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 

@@ -3,7 +3,7 @@
 
 #include "render/sheet.hpp"
 #include "shell/form1.hpp"
-#include "shell/vbmath.hpp"
+#include "shell/numeric.hpp"
 
 namespace orbiline {
 
@@ -15,33 +15,33 @@ constexpr int kCaptionBarPx = 30;   // title bar + top and bottom border
 }  // namespace
 
 void Form1::SYOKI() {
-    // 1.
+    // Normal mode, no shield energy.
     gs.ENDLESS = false;
     gs.ENERGY = 0;
 
-    // 2. Outer width 4500 twips (300 pixels): the client area follows.
+    // The window: outer width 4500 twips (300 pixels); the client area follows.
     win.BackColor = kBlack;
     win.OuterWidthTwips = 4500;
     win.ClientWidth = win.OuterWidthTwips / 15 - 2 * kFrameBorderPx;
     win.OuterHeightTwips = (win.ClientHeight + kCaptionBarPx + kFrameBorderPx) * 15;
     win.Own.Resize(win.ClientWidth, win.ClientHeight, win.BackColor);
 
-    // 3.
+    // The playfield in the top left corner.
     Picture2.Width = FIELD_OUTER_W;
     Picture2.Height = FIELD_OUTER_H;
     Picture2.Top = 0;
     Picture2.Left = 0;
 
-    // 4.
+    // The star field.
     HAIKEISET();
 
-    // 5.
+    // The ship, alive with ten lives, at the bottom centre of the playfield.
     gs.OWNFLAG = true;
     gs.LIFE = 10;
     gs.OWNY = RoundEven(FieldHeight() - 32);
     gs.OWNX = RoundEven(FieldWidth() / 2 - 16);
 
-    // 6. The sprite sheet; a sheet too small for the layout is as unusable as a missing one.
+    // The sprite sheet; a sheet too small for the layout is as unusable as a missing one.
     auto sheet = LoadPictureOrExit("wind.gif");
     if (sheet->Width() < SHEET_MIN_W || sheet->Height() < SHEET_MIN_H) {
         std::string message = "The picture \"wind.gif\" in the folder \"" + display.AppPath() +
@@ -54,7 +54,7 @@ void Form1::SYOKI() {
     }
     Picture1.SetPicture(sheet);
 
-    // 7.-9.
+    // The three frames beside the playfield, widened and captioned.
     const int frameLeft = FIELD_OUTER_W + 5;
     Frame1.Left = frameLeft;
     Frame1.Width = Frame1.Width + 10;
@@ -66,26 +66,26 @@ void Form1::SYOKI() {
     Frame3.Width = Frame3.Width + 10;
     Frame3.SetCaption("Hi score");
 
-    // 10.
+    // The score.
     Label1.Left = 250;
     Label1.BackColor = kBlack;
     Label1.ForeColor = kWhite;
     Label1.SetCaption(FormatPadded(gs.SCORE, 7));
 
-    // 11.
+    // The chain count.
     Label2.Left = 250;
     Label2.BackColor = kBlack;
     Label2.ForeColor = kWhite;
     Label2.SetCaption(FormatPlain(gs.RENSA) + "連鎖");
 
-    // 12.
+    // The three high scores.
     for (Control* l : {&Label3, &Label4, &Label5}) {
         l->Left = 240;
         l->BackColor = kBlack;
         l->ForeColor = kWhite;
     }
 
-    // 13.
+    // One star per life under the playfield.
     Label6.Top = FIELD_INNER_H + 30;
     Label6.Left = 10;
     {
@@ -94,22 +94,22 @@ void Form1::SYOKI() {
         Label6.SetCaption(stars);
     }
 
-    // 14.
+    // Neither play loop runs yet.
     Timer1.SetEnabled(false);
     Timer2.SetEnabled(false);
 
-    // 15.
+    // No shot in flight.
     for (int i = 0; i <= 10; ++i) gs.OWNTAMA[i].FLAG = false;
 
-    // 16.
+    // The title cover over everything.
     TitleSetup();
 
-    // 17.
+    // The high scores.
     SCORELOAD();
 }
 
 void Form1::TitleSetup() {
-    // 1. The cover takes the outer size in twips as pixels: far larger than the window.
+    // The cover takes the outer size in twips as pixels: far larger than the window.
     Picture3.Top = 0;
     Picture3.Left = 0;
     Picture3.Width = win.OuterWidthTwips;
@@ -117,14 +117,14 @@ void Form1::TitleSetup() {
     Picture3.BackColor = kWhite;
     Picture3.Visible = true;
 
-    // 2. Both title pictures must be readable before the title starts cycling them.
+    // Both title pictures must be readable before the title starts cycling them.
     Picture4.Visible = true;
     Picture4.SetPicture(LoadPictureOrExit("title.gif"));
     LoadPictureOrExit("title2.gif");
     Picture4.Top = 30;
     Picture4.Left = 18;
 
-    // 3., 4.
+    // The two menu entries.
     struct Item { Control* label; int top; const char* caption; };
     for (const Item& item : {Item{&Label9, 240, "ノーマルモード"}, Item{&Label10, 280, "エンドレスモード"}}) {
         item.label->Left = 70;
@@ -136,7 +136,7 @@ void Form1::TitleSetup() {
         item.label->SetAutoSize(true);
     }
 
-    // 5.
+    // The cursor beside the first entry.
     Shape1.Visible = true;
     Shape1.Left = 55;
     Shape1.Top = 245;

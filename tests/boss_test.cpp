@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
@@ -14,10 +13,10 @@ struct BossGame {
     BossGame() {
         g.gs().BOSSMODE = 1;
         g.gs().BOSS.HP = 100;
-        g.form.drawLog = &log;
+        g.RecordDraws();
     }
     Game g;
-    std::vector<DrawCall> log;
+    std::vector<DrawCall>& log = g.draws;
     GameState& gs() { return g.gs(); }
     BOSSDATA& boss() { return g.gs().BOSS; }
 
@@ -33,12 +32,7 @@ struct BossGame {
     void Shot(int slot, int x, int y) {
         gs().OWNTAMA[slot] = {x, y, 0, -8, true};
     }
-    std::vector<DrawCall> Sprites(Spr s) const {
-        std::vector<DrawCall> out;
-        for (const DrawCall& d : log)
-            if (d.kind == DrawCall::Sprite && d.sprite == s) out.push_back(d);
-        return out;
-    }
+    std::vector<DrawCall> Sprites(Spr s) const { return testing::SpriteDraws(log, s); }
     // Start slot of the volley launched in the last BOSSDRAW, or -1: a bullet launched this
     // frame has moved once from Y 64.
     int LaunchedStart() const {

@@ -4,20 +4,13 @@
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
 
 using testing::Game;
-
-ENEDATA LiveEnemy(int x, int y) {
-    ENEDATA e{};
-    e.X = x;
-    e.Y = y;
-    e.HP = 2;
-    e.FLAG = true;
-    return e;
-}
+using testing::LiveEnemy;
 
 // The chain-carrying part of a stage frame, in loop order, with enemies standing still.
 void ChainFrame(Game& g) {
@@ -29,10 +22,8 @@ void ChainFrame(Game& g) {
 
 TEST(Ring, TwelveParticlesAtRadiusFour) {
     Game g;
-    std::vector<HitCall> hits;
-    std::vector<DrawCall> draws;
-    g.form.hitLog = &hits;
-    g.form.drawLog = &draws;
+    std::vector<HitCall>& hits = g.RecordHits();
+    std::vector<DrawCall>& draws = g.RecordDraws();
     g.gs().FLIP = 0;
     g.form.GLENTRASET(100, 100);
     g.form.GLENTRADRAW();
@@ -55,8 +46,6 @@ TEST(Ring, TwelveParticlesAtRadiusFour) {
 
 TEST(Ring, LivesFiftyCallsAndIsStillTestedInTheLast) {
     Game g;
-    std::vector<HitCall> hits;
-    std::vector<DrawCall> draws;
     GameState& s = g.gs();
     s.FLIP = 1;
     g.form.GLENTRASET(100, 100);
@@ -64,8 +53,8 @@ TEST(Ring, LivesFiftyCallsAndIsStillTestedInTheLast) {
     EXPECT_TRUE(s.GLENTRA[0].FLAG);
     EXPECT_EQ(s.GLENTRA[0].R, 196);
 
-    g.form.hitLog = &hits;
-    g.form.drawLog = &draws;
+    std::vector<HitCall>& hits = g.RecordHits();
+    std::vector<DrawCall>& draws = g.RecordDraws();
     g.form.GLENTRADRAW();
     EXPECT_FALSE(s.GLENTRA[0].FLAG);
     EXPECT_EQ(s.GLENTRA[0].COUNT, 50);
@@ -109,7 +98,6 @@ TEST(Ring, LastRadiusCanStillDestroy) {
 TEST(Ring, OverlappingSlotsKeepTwoRingsApart) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> draws;
     g.form.GLENTRASET(10, 10);
     g.form.GLENTRASET(150, 50);
     ASSERT_TRUE(s.GLENTRA[0].FLAG);
@@ -119,7 +107,7 @@ TEST(Ring, OverlappingSlotsKeepTwoRingsApart) {
     EXPECT_EQ(s.GLENTRA[12].Y, 10);
     EXPECT_EQ(s.GLENTRA[13].X, 150);
     EXPECT_EQ(s.GLENTRA[24].Y, 50);
-    g.form.drawLog = &draws;
+    std::vector<DrawCall>& draws = g.RecordDraws();
     s.FLIP = 0;
     g.form.GLENTRADRAW();
     ASSERT_EQ(draws.size(), 24u);
@@ -176,8 +164,7 @@ TEST(Explosion, FrameSequencesByStartingParity) {
         for (int killtype : {1, 2, 3}) {
             Game g;
             GameState& s = g.gs();
-            std::vector<DrawCall> draws;
-            g.form.drawLog = &draws;
+            std::vector<DrawCall>& draws = g.RecordDraws();
             ENEDATA& e = s.ENE[0];  // slot 0 takes part in explosions too
             e.X = 30;
             e.Y = 40;
@@ -272,8 +259,7 @@ TEST(Chain, TimingOfOneLink) {
     s.DUST = {108, 107, 0, -7, 0, true, false};
     int ringFrame = 0, killFrame = 0, explodeFrame = 0;
     for (int f = 1; f <= 40 && !explodeFrame; ++f) {
-        std::vector<DrawCall> draws;
-        g.form.drawLog = &draws;
+        std::vector<DrawCall>& draws = g.RecordDraws();
         ChainFrame(g);
         if (!ringFrame && s.GLENTRA[0].FLAG) {
             ringFrame = f;

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/headless/headless_display.hpp"
 #include "replay/replay.hpp"
 #include "support/demo_run.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 #include "support/json.hpp"
 
 namespace orbiline {
@@ -16,7 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Game;
 
+using testing::BombDraws;
+using testing::FrameCounter;
 using testing::ReadBytes;
+using testing::WriteBytes;
 
 // A boss destroyed at (x, y), its explosion not yet begun.
 void Destroyed(Game& g, int x, int y) {
@@ -27,20 +29,12 @@ void Destroyed(Game& g, int x, int y) {
     g.gs().BOSS.BOMB = true;
 }
 
-std::vector<DrawCall> BombDraws(const std::vector<DrawCall>& log) {
-    std::vector<DrawCall> out;
-    for (const DrawCall& d : log)
-        if (d.kind == DrawCall::Sprite && d.sprite >= Spr::BOMBSPR0 && d.sprite <= Spr::BOMBSPR4) out.push_back(d);
-    return out;
-}
-
 // The random real that gives offset v: Int(r * 43) - 10 = v.
 double RandFor(int v) { return (v + 10 + 0.5) / 43.0; }
 
 TEST(BossExplosion, SixOffsetsInOrderPlaceThreeSprites) {
     Game g;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     Destroyed(g, 100, 0);
     const int r[6] = {-10, 32, 0, 5, 20, -3};
     for (int v : r) g.display.QueueRand(RandFor(v));
@@ -72,8 +66,7 @@ TEST(BossExplosion, ReseedsFromTheClockOnEveryCall) {
 
 TEST(BossExplosion, SpritesCycleAtTheirOwnPaceForSeventyCalls) {
     Game g;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     Destroyed(g, 64, 0);
     g.gs().SCORE = 1234;
     std::vector<int> f1, f2, f3;
@@ -165,17 +158,11 @@ TEST(StageClear, CaptionsBonusAndEnd) {
     }
 }
 
-struct FrameCounter : FrameObserver {
-    int frames = 0;
-    void OnFrame(bool) override { ++frames; }
-    void OnHandover() override {}
-};
-
 // The boss loop from the boss's entry: a shot already in its box destroys it in the first
 // frame, and the game ends 338 frames later through the clear sequence.
 TEST(StageClear, BossLoopFromDestroyingHitToTheEnd) {
     Game g(false);
-    { std::ofstream(g.folder.path() / "Dat.dat", std::ios::binary) << "50000,30000,100\r\n"; }
+    WriteBytes(g.folder.path() / "Dat.dat", "50000,30000,100\r\n");
     g.form.Form_Load();
     FrameCounter counter;
     g.form.observer = &counter;

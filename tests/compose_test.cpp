@@ -4,18 +4,22 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/media/media.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
+#include "support/startup.hpp"
 
 namespace orbiline {
 namespace {
 
 using testing::AssetFolder;
 using testing::Game;
+using testing::LoadCapturingStderr;
+using testing::ReadBytes;
+using testing::WriteBytes;
 namespace fs = std::filesystem;
 
 constexpr Color kWhite = RGB(255, 255, 255);
@@ -347,31 +351,15 @@ TEST(Text, BlendsOntoTheBackgroundAndClips) {
 enum class Damage { Missing, Empty, Directory, Truncated, NotAGif };
 
 void DamagePicture(const fs::path& file, Damage damage) {
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    const std::string bytes = ReadBytes(file);
     fs::remove(file);
     switch (damage) {
         case Damage::Missing: break;
-        case Damage::Empty: std::ofstream(file, std::ios::binary).flush(); break;
+        case Damage::Empty: WriteBytes(file, ""); break;
         case Damage::Directory: fs::create_directory(file); break;
-        case Damage::Truncated: std::ofstream(file, std::ios::binary) << bytes.substr(0, bytes.size() / 2); break;
-        case Damage::NotAGif: std::ofstream(file, std::ios::binary) << "GIF? no, a note\n"; break;
+        case Damage::Truncated: WriteBytes(file, bytes.substr(0, bytes.size() / 2)); break;
+        case Damage::NotAGif: WriteBytes(file, "GIF? no, a note\n"); break;
     }
-}
-
-// Runs start-up; returns the status it ended with (-1: it did not end) and what it wrote
-// on stderr.
-int LoadCapturingStderr(Game& g, std::string& err) {
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        g.form.Form_Load();
-    } catch (const Terminated& t) {
-        status = t.status;
-    }
-    err = ::testing::internal::GetCapturedStderr();
-    return status;
 }
 
 TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
@@ -412,25 +400,14 @@ TEST(StartupPictures, PictureWithoutTrailerStillLoads) {
     // Some encoders leave out the final byte; the picture itself is whole.
     Game g(false);
     const fs::path file = g.folder.path() / "title.gif";
-    std::ifstream in(file, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    in.close();
+    const std::string bytes = ReadBytes(file);
     ASSERT_EQ(bytes.back(), ';');
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() - 1);
+    WriteBytes(file, bytes.substr(0, bytes.size() - 1));
     EXPECT_NO_THROW(g.form.Form_Load());
     EXPECT_TRUE(g.display.MsgBoxes().empty());
 }
 
 // ---- the decoder on damaged files ------------------------------------------------------
-
-std::string ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
 
 // Cut anywhere, a picture is refused; only the missing trailer byte is forgiven.
 TEST(Pictures, EveryCutShortFileIsRefused) {

@@ -149,8 +149,7 @@ TEST(Enemy, SpriteByKindAndFlip) {
             Game g;
             Spawn(g, kind);
             g.gs().FLIP = static_cast<int16_t>(flip);
-            std::vector<DrawCall> log;
-            g.form.drawLog = &log;
+            std::vector<DrawCall>& log = g.RecordDraws();
             g.form.ENEDRAW();
             ASSERT_EQ(log.size(), 1u);
             EXPECT_EQ(log[0].sprite, want[kind][flip]) << "kind " << kind << " flip " << flip;
@@ -167,8 +166,7 @@ TEST(Enemy, DeadOrExplodingEnemiesAreNotMoved) {
     e.Y = 60;
     e.KIND = 2;
     e.BOMB = true;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     g.form.ENEDRAW();
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(e.X, 50);
@@ -339,8 +337,7 @@ TEST(Volley, ShotIsDrawnBeforeItsMoveAndLeavesOnlyRightOrBottom) {
     };
     for (const Case& c : cases) {
         Game g;
-        std::vector<DrawCall> log;
-        g.form.drawLog = &log;
+        std::vector<DrawCall>& log = g.RecordDraws();
         g.gs().ENESHOT[7] = {c.x, c.y, c.vx, c.vy, true};
         g.form.ENESHOTDRAW();
         ASSERT_EQ(log.size(), 1u);
@@ -354,8 +351,7 @@ TEST(Volley, ShotIsDrawnBeforeItsMoveAndLeavesOnlyRightOrBottom) {
 
 TEST(Volley, FiredInTheSpawnFrameIsDrawnAtItsLaunchPoint) {
     Game g;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     Spawn(g, 0);
     g.form.ENEDRAW();
     g.form.ENESHOTDRAW();

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "platform/headless/headless_display.hpp"
 #include "replay/replay.hpp"
 #include "scores/scorefile.hpp"
 #include "support/demo_run.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 #include "support/json.hpp"
 
 namespace orbiline {
@@ -20,19 +19,15 @@ using testing::Game;
 const char* const kSaveBox = "ランキング処理後スコアをセーブします";
 const char* const kEndBox = "ゲームを終了します";
 
+using testing::BombDraws;
+using testing::FrameCounter;
 using testing::ReadBytes;
+using testing::WriteBytes;
 
 // The part of a frame that matters here: the counters, then the explosion and game over.
 void Frame(Game& g) {
     g.form.CountCounters();
     g.form.OWNBOMB();
-}
-
-std::vector<DrawCall> BombDraws(const std::vector<DrawCall>& log) {
-    std::vector<DrawCall> out;
-    for (const DrawCall& d : log)
-        if (d.kind == DrawCall::Sprite && d.sprite >= Spr::BOMBSPR0 && d.sprite <= Spr::BOMBSPR4) out.push_back(d);
-    return out;
 }
 
 void Kill(Game& g, int x, int y) {
@@ -45,8 +40,7 @@ void Kill(Game& g, int x, int y) {
 
 TEST(PlayerExplosion, TwoCyclesOnFlipZeroFramesThenGameOverCountsFromOne) {
     Game g;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     Kill(g, 50, 200);
     // Died on a FLIP = 1 frame: nothing of the explosion is drawn until the next frame.
     g.gs().FLIP = 1;
@@ -152,7 +146,7 @@ TEST(GameOver, EndAtSeventyRanksSavesAndTerminates) {
 TEST(GameOver, FailedSaveIsReportedBetweenTheBoxesAndTheGameStillEnds) {
     Game g(false);
     fs::path dat = g.folder.path() / "Dat.dat";
-    { std::ofstream(dat, std::ios::binary) << "30,20,0\r\n"; }
+    WriteBytes(dat, "30,20,0\r\n");
     g.form.Form_Load();
     // A folder the player cannot write to.
     fs::permissions(g.folder.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
@@ -179,13 +173,6 @@ TEST(GameOver, FailedSaveIsReportedBetweenTheBoxesAndTheGameStillEnds) {
     EXPECT_NE(out.find("orbiline: " + saveFailed), std::string::npos) << out;
     EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
 }
-
-// Counts the frames the stage loop completes.
-struct FrameCounter : FrameObserver {
-    int frames = 0;
-    void OnFrame(bool) override { ++frames; }
-    void OnHandover() override {}
-};
 
 TEST(GameOver, StageLoopRunsTheWholeSequenceAfterADeath) {
     Game g;

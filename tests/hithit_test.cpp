@@ -1,24 +1,16 @@
 // The common hit test: its box, damage by shot type, scoring, the chain count and the caps.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
 
 using testing::Game;
-
-ENEDATA LiveEnemy(int x, int y, int hp = 2) {
-    ENEDATA e{};
-    e.X = x;
-    e.Y = y;
-    e.HP = hp;
-    e.FLAG = true;
-    return e;
-}
+using testing::LiveEnemy;
 
 TEST(HitHit, BoxEdgesWithARealAX) {
     struct Case { double dx; int dy; bool hit; };
@@ -39,8 +31,7 @@ TEST(HitHit, BoxEdgesWithARealAX) {
 TEST(HitHit, NormalShotDamagesFirstAndDestroysOnTheSecondHit) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     s.ENE[2] = LiveEnemy(40, 60);
     g.form.HITHIT(50, 70, 1);
     EXPECT_TRUE(s.ENE[2].FLAG);

@@ -173,8 +173,7 @@ TEST(StageLoop, ShipBackWhileStageCountIsStill100HandsOverThen) {
 // Frames of the stage loop: SYOKYO and the stars first, the gauge from COUNTCOUNT later.
 TEST(StageLoop, EachFrameClearsFirstAndPumpsOnce) {
     Game g;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     g.form.Form_KeyDown(VK_Z);
     Driver d(g);
     d.onFrame = [&](int64_t n, bool) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <functional>
 
 #include <sys/stat.h>
@@ -11,12 +10,15 @@
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/media.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
+#include "support/startup.hpp"
 
 namespace orbiline {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Game;
+using testing::WriteBytes;
 
 std::string Le16(unsigned v) { return {static_cast<char>(v & 255), static_cast<char>(v >> 8)}; }
 
@@ -29,8 +31,6 @@ std::string TinyGif(unsigned screenW, unsigned screenH, unsigned left, unsigned 
     return g;
 }
 
-void Write(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
-
 struct Hostile {
     const char* name;
     std::function<void(const fs::path&)> make;
@@ -42,25 +42,25 @@ const Hostile kHostile[] = {
     {"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device"},
     {"sparse_100_gb",
      [](const fs::path& p) {
-         Write(p, "");
+         WriteBytes(p, "");
          fs::resize_file(p, 100ull << 30);
      },
      "too large"},
     {"sparse_3_gb_with_a_gif_header",
      [](const fs::path& p) {
-         Write(p, TinyGif(250, 190, 0, 0, 250, 190));
+         WriteBytes(p, TinyGif(250, 190, 0, 0, 250, 190));
          fs::resize_file(p, 3ull << 30);
      },
      "too large"},
-    {"declares_20000_square", [](const fs::path& p) { Write(p, TinyGif(20000, 20000, 0, 0, 20000, 20000)); },
+    {"declares_20000_square", [](const fs::path& p) { WriteBytes(p, TinyGif(20000, 20000, 0, 0, 20000, 20000)); },
      "20000 x 20000"},
-    {"declares_24000_square", [](const fs::path& p) { Write(p, TinyGif(24000, 24000, 0, 0, 24000, 24000)); },
+    {"declares_24000_square", [](const fs::path& p) { WriteBytes(p, TinyGif(24000, 24000, 0, 0, 24000, 24000)); },
      "24000 x 24000"},
-    {"small_screen_huge_frame", [](const fs::path& p) { Write(p, TinyGif(16, 16, 0, 0, 30000, 16)); },
+    {"small_screen_huge_frame", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 0, 0, 30000, 16)); },
      "30000 x 16"},
-    {"frame_placed_far_out", [](const fs::path& p) { Write(p, TinyGif(16, 16, 65535, 0, 16, 16)); }, "65535"},
-    {"zero_by_zero", [](const fs::path& p) { Write(p, TinyGif(0, 0, 0, 0, 0, 0)); }, "empty screen (0 x 0)"},
-    {"zero_sized_frame", [](const fs::path& p) { Write(p, TinyGif(16, 16, 0, 0, 16, 0)); }, "empty frame"},
+    {"frame_placed_far_out", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 65535, 0, 16, 16)); }, "65535"},
+    {"zero_by_zero", [](const fs::path& p) { WriteBytes(p, TinyGif(0, 0, 0, 0, 0, 0)); }, "empty screen (0 x 0)"},
+    {"zero_sized_frame", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 0, 0, 16, 0)); }, "empty frame"},
 };
 
 class HostilePictureTest : public ::testing::TestWithParam<Hostile> {};
@@ -85,15 +85,8 @@ TEST_P(HostilePictureTest, AtStartUpEndsWithTheMessage) {
     const fs::path file = g.folder.path() / "title2.gif";
     fs::remove(file);
     c.make(file);
-    ::testing::internal::CaptureStderr();
-    int status = -1;
-    try {
-        g.form.Form_Load();
-    } catch (const Terminated& t) {
-        status = t.status;
-    }
-    ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(status, 1);
+    std::string err;
+    EXPECT_EQ(testing::LoadCapturingStderr(g, err), 1);
     ASSERT_EQ(g.display.MsgBoxes().size(), 1u);
     EXPECT_NE(g.display.MsgBoxes()[0].find("title2.gif"), std::string::npos);
     EXPECT_NE(g.display.MsgBoxes()[0].find(c.reason), std::string::npos) << g.display.MsgBoxes()[0];

@@ -9,28 +9,19 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "scores/scorefile.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::Game;
-
-std::string ReadBytes(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& p, const std::string& bytes) {
-    std::ofstream out(p, std::ios::binary);
-    out << bytes;
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // ---- parsing ---------------------------------------------------------------------
 
@@ -246,20 +237,18 @@ TEST_P(ScoreBadFileTest, LoadsAsZerosWithOneLineAndIsKeptAsideAtTheSave) {
     }
 }
 
-void Write(const fs::path& p, const std::string& bytes) { WriteBytes(p, bytes); }
-
 INSTANTIATE_TEST_SUITE_P(
     Cases, ScoreBadFileTest,
     ::testing::Values(
         BadFile{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO", false},
         BadFile{"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device", false},
-        BadFile{"bom", [](const fs::path& p) { Write(p, "\xEF\xBB\xBF" "300,200,100\r\n"); }, "three scores", true},
-        BadFile{"out_of_range", [](const fs::path& p) { Write(p, "300,200,2147483648\r\n"); }, "three scores", true},
-        BadFile{"nul_after_third", [](const fs::path& p) { Write(p, std::string("300,200,100\0\r\n", 14)); },
+        BadFile{"bom", [](const fs::path& p) { WriteBytes(p, "\xEF\xBB\xBF" "300,200,100\r\n"); }, "three scores", true},
+        BadFile{"out_of_range", [](const fs::path& p) { WriteBytes(p, "300,200,2147483648\r\n"); }, "three scores", true},
+        BadFile{"nul_after_third", [](const fs::path& p) { WriteBytes(p, std::string("300,200,100\0\r\n", 14)); },
                 "three scores", true},
         BadFile{"sparse_100_mb",
                 [](const fs::path& p) {
-                    Write(p, "300,200,100\r\n");
+                    WriteBytes(p, "300,200,100\r\n");
                     fs::resize_file(p, 100u << 20);
                 },
                 "too large", false}),

@@ -2,8 +2,6 @@
 // depends on, so an edit of the artwork cannot silently break transparency.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +10,7 @@
 #include "platform/media/media.hpp"
 #include "render/sheet.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
@@ -201,8 +200,8 @@ bool GifHasTransparency(const std::vector<unsigned char>& b, std::string* proble
 
 TEST(Pictures, NoTransparentColourIndex) {
     for (const char* name : {"wind.gif", "title.gif", "title2.gif"}) {
-        std::ifstream in(AssetPath(name), std::ios::binary);
-        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string file = testing::ReadBytes(AssetPath(name));
+        const std::vector<unsigned char> bytes(file.begin(), file.end());
         std::string problem;
         EXPECT_FALSE(GifHasTransparency(bytes, &problem)) << name << " " << problem;
         EXPECT_EQ(problem, "") << name;

@@ -4,18 +4,13 @@
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
 
 using testing::Game;
-
-std::vector<Spr> Sprites(const std::vector<DrawCall>& log) {
-    std::vector<Spr> out;
-    for (const DrawCall& d : log)
-        if (d.kind == DrawCall::Sprite) out.push_back(d.sprite);
-    return out;
-}
+using testing::SpritesDrawn;
 
 struct MoveCase {
     int x, y;
@@ -57,8 +52,7 @@ TEST(Ship, MovementBoundsSeeThePreviousStep) {
 TEST(Ship, ShieldPaysOnFlipZeroFramesAndGoesOffAfterTheTest) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
 
     s.SHIELD = true;
     s.ENERGY = 3;
@@ -66,14 +60,14 @@ TEST(Ship, ShieldPaysOnFlipZeroFramesAndGoesOffAfterTheTest) {
     g.form.OWNMOVE();
     EXPECT_TRUE(s.SHIELD);
     EXPECT_EQ(s.ENERGY, 0);
-    EXPECT_EQ(Sprites(log), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
+    EXPECT_EQ(SpritesDrawn(log), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
 
     log.clear();
     s.FLIP = 1;  // free frame
     g.form.OWNMOVE();
     EXPECT_TRUE(s.SHIELD);
     EXPECT_EQ(s.ENERGY, 0);
-    EXPECT_EQ(Sprites(log), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR2}));
+    EXPECT_EQ(SpritesDrawn(log), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR2}));
 
     s.FLIP = 0;
     g.form.OWNMOVE();
@@ -84,12 +78,11 @@ TEST(Ship, ShieldPaysOnFlipZeroFramesAndGoesOffAfterTheTest) {
     g2.gs().SHIELD = true;
     g2.gs().ENERGY = 2;
     g2.gs().FLIP = 0;
-    std::vector<DrawCall> log2;
-    g2.form.drawLog = &log2;
+    std::vector<DrawCall>& log2 = g2.RecordDraws();
     g2.form.OWNMOVE();
     EXPECT_FALSE(g2.gs().SHIELD);
     EXPECT_EQ(g2.gs().ENERGY, -1);
-    EXPECT_EQ(Sprites(log2), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
+    EXPECT_EQ(SpritesDrawn(log2), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
 }
 
 TEST(Ship, EnemyShotBoxIsStrictOnAllFourSides) {
@@ -161,8 +154,7 @@ TEST(Ship, LastLifeKillsTheShipWhichIsStillDrawnThatFrame) {
     for (int flip : {0, 1}) {
         Game g;
         GameState& s = g.gs();
-        std::vector<DrawCall> log;
-        g.form.drawLog = &log;
+        std::vector<DrawCall>& log = g.RecordDraws();
         s.LIFE = 1;
         s.FLIP = static_cast<int16_t>(flip);
         s.OWNBOMBCOUNT = 3;
@@ -172,7 +164,7 @@ TEST(Ship, LastLifeKillsTheShipWhichIsStillDrawnThatFrame) {
         EXPECT_FALSE(s.OWNFLAG);
         EXPECT_TRUE(s.OWNBOMBFLAG);
         EXPECT_EQ(s.OWNBOMBCOUNT, 0);
-        EXPECT_EQ(Sprites(log),
+        EXPECT_EQ(SpritesDrawn(log),
                   (std::vector<Spr>{Spr::OWNSPR, flip == 0 ? Spr::OWNSPR : Spr::OWNMUTEKISPR}));
 
         // From now on the ship does nothing at all.
@@ -190,12 +182,11 @@ TEST(Ship, LastLifeKillsTheShipWhichIsStillDrawnThatFrame) {
 TEST(Ship, InvulnerablePictureAlternatesWithFlip) {
     for (int flip : {0, 1}) {
         Game g;
-        std::vector<DrawCall> log;
-        g.form.drawLog = &log;
+        std::vector<DrawCall>& log = g.RecordDraws();
         g.gs().MUTEKI = true;
         g.gs().FLIP = static_cast<int16_t>(flip);
         g.form.OWNMOVE();
-        EXPECT_EQ(Sprites(log),
+        EXPECT_EQ(SpritesDrawn(log),
                   (std::vector<Spr>{Spr::OWNSPR, flip == 0 ? Spr::OWNSPR : Spr::OWNMUTEKISPR}));
     }
 }

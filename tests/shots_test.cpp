@@ -4,11 +4,14 @@
 #include <vector>
 
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 
 namespace orbiline {
 namespace {
 
 using testing::Game;
+using testing::LiveEnemy;
+using testing::SpriteDraws;
 
 // The player's part of a stage frame, in loop order.
 void PlayerFrame(Game& g) {
@@ -17,27 +20,10 @@ void PlayerFrame(Game& g) {
     g.form.OWNMOVE();
 }
 
-std::vector<DrawCall> DrawsOf(const std::vector<DrawCall>& log, Spr sprite) {
-    std::vector<DrawCall> out;
-    for (const DrawCall& d : log)
-        if (d.kind == DrawCall::Sprite && d.sprite == sprite) out.push_back(d);
-    return out;
-}
-
-ENEDATA LiveEnemy(int x, int y) {
-    ENEDATA e{};
-    e.X = x;
-    e.Y = y;
-    e.HP = 2;
-    e.FLAG = true;
-    return e;
-}
-
 TEST(Shots, FirstShotLeavesOnTheFifthFrameAndIsFirstDrawnNextFrame) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     s.ZKEY = true;
     for (int frame = 1; frame <= 4; ++frame) {
         PlayerFrame(g);
@@ -49,10 +35,10 @@ TEST(Shots, FirstShotLeavesOnTheFifthFrameAndIsFirstDrawnNextFrame) {
     EXPECT_EQ(s.OWNTAMA[1].X, 88);
     EXPECT_EQ(s.OWNTAMA[1].Y, 274);
     EXPECT_EQ(s.TAMAWAIT, 0);
-    EXPECT_TRUE(DrawsOf(log, Spr::TAMASPR).empty());
+    EXPECT_TRUE(SpriteDraws(log, Spr::TAMASPR).empty());
 
     PlayerFrame(g);
-    auto shots = DrawsOf(log, Spr::TAMASPR);
+    auto shots = SpriteDraws(log, Spr::TAMASPR);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].x, s.OWNX + 8);
     EXPECT_EQ(shots[0].y, s.OWNY - 25);
@@ -98,20 +84,18 @@ TEST(Shots, ShotLeavesTheTopOnlyWhollyAbove) {
     const std::pair<int, bool> cases[] = {{-24, false}, {-23, true}};
     for (auto [y, stays] : cases) {
         Game g;
-        std::vector<DrawCall> log;
-        g.form.drawLog = &log;
+        std::vector<DrawCall>& log = g.RecordDraws();
         g.gs().OWNTAMA[2] = {40, y + 11, 0, -11, true};
         g.form.OWNSHOT();
         EXPECT_EQ(g.gs().OWNTAMA[2].FLAG, stays) << y;
-        EXPECT_EQ(DrawsOf(log, Spr::TAMASPR).size(), 1u);  // drawn either way
+        EXPECT_EQ(SpriteDraws(log, Spr::TAMASPR).size(), 1u);  // drawn either way
     }
 }
 
 TEST(Shots, ShotOverTwoEnemiesDamagesBothAndIsRemovedOnce) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     s.ENE[3] = LiveEnemy(50, 100);
     s.ENE[9] = LiveEnemy(60, 110);
     s.OWNTAMA[1] = {70, 111, 0, -11, true};  // moves to (70, 100)
@@ -144,16 +128,15 @@ TEST(Shots, ShotOverTwoEnemiesDamagesBothAndIsRemovedOnce) {
 TEST(Dust, FirstDrawnSevenPixelsAboveItsLaunchPoint) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     s.ENERGY = 200;
     s.XREADY = true;
     s.XKEY = true;
     PlayerFrame(g);
     ASSERT_TRUE(s.DUST.FLAG);
-    EXPECT_TRUE(DrawsOf(log, Spr::DUSTSPR1).empty());
+    EXPECT_TRUE(SpriteDraws(log, Spr::DUSTSPR1).empty());
     PlayerFrame(g);
-    auto d = DrawsOf(log, Spr::DUSTSPR1);
+    auto d = SpriteDraws(log, Spr::DUSTSPR1);
     ASSERT_EQ(d.size(), 1u);
     EXPECT_EQ(d[0].x, 80 + 8);
     EXPECT_EQ(d[0].y, 288 - 14 - 7);
@@ -162,8 +145,7 @@ TEST(Dust, FirstDrawnSevenPixelsAboveItsLaunchPoint) {
 TEST(Dust, AnimationCarriesOverToTheNextShot) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     std::vector<Spr> seen;
     auto record = [&] {
         for (const DrawCall& c : log)
@@ -207,8 +189,7 @@ TEST(Dust, OneShotAtATimeAndRefusalsCostNothing) {
 TEST(Dust, StrikeDestroysEveryEnemyUnderItAndEndsTheShot) {
     Game g;
     GameState& s = g.gs();
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     s.ENE[1] = LiveEnemy(80, 100);
     s.ENE[2] = LiveEnemy(85, 105);
     s.ENE[2].HP = 1;
@@ -216,7 +197,7 @@ TEST(Dust, StrikeDestroysEveryEnemyUnderItAndEndsTheShot) {
     s.DUST = {88, 107, 0, -7, 1, true, false};
     s.SCORE = 5;
     g.form.DUSTSHOTDRAW();
-    EXPECT_EQ(DrawsOf(log, Spr::DUSTSPR2).size(), 1u);  // drawn in its hit frame
+    EXPECT_EQ(SpriteDraws(log, Spr::DUSTSPR2).size(), 1u);  // drawn in its hit frame
     for (int i : {1, 2}) {
         EXPECT_FALSE(s.ENE[i].FLAG);
         EXPECT_TRUE(s.ENE[i].BOMB);

@@ -44,8 +44,7 @@ TEST(Stars, PlottedBelowTheEdgeBeforeWrapping) {
         SCOPED_TRACE("Y " + std::to_string(c.y) + " SPEED " + std::to_string(c.speed));
         Game g;
         for (HAIKEIDATA& s : g.gs().HAIKEI) s = {50, c.y, c.speed};
-        std::vector<DrawCall> log;
-        g.form.drawLog = &log;
+        std::vector<DrawCall>& log = g.RecordDraws();
         for (int expected : c.plots) {
             log.clear();
             g.form.HAIKEIDRAW();
@@ -61,8 +60,7 @@ TEST(Stars, PlottedBelowTheEdgeBeforeWrapping) {
 TEST(Stars, NeverPlottedAtRowsZeroOrOne) {
     for (uint64_t seed : {1u, 2u, 3u}) {
         Game g(true, seed);
-        std::vector<DrawCall> log;
-        g.form.drawLog = &log;
+        std::vector<DrawCall>& log = g.RecordDraws();
         int wraps = 0;
         for (int frame = 0; frame < 1000; ++frame) {
             log.clear();

@@ -74,8 +74,7 @@ TEST(StatusDisplay, GaugeWidthsAndSprites) {
         int energy, width;
     } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {135, 45}, {539, 180}, {540, 180}, {-2, -1}, {-3, -1}};
     Game g;
-    std::vector<DrawCall> log;
-    g.form.drawLog = &log;
+    std::vector<DrawCall>& log = g.RecordDraws();
     for (const Case& c : cases) {
         for (int16_t flip : {0, 1}) {
             SCOPED_TRACE("ENERGY " + std::to_string(c.energy) + " FLIP " + std::to_string(flip));

@@ -1,7 +1,5 @@
 #include "platform/headless/headless_display.hpp"
 
-#include <climits>
-
 #include "render/timers.hpp"
 
 namespace orbiline {

@@ -1,6 +1,5 @@
 // Line breaking for message boxes whose toolkit lays out only the lines it is given.
 #include <string>
-#include <vector>
 
 #include "platform/media/media.hpp"
 
@@ -19,7 +18,6 @@ Glyph At(const std::string& text, size_t i) {
     if (i + n > text.size()) n = text.size() - i;
     return {n, c < 0x80 ? 1 : 2};
 }
-
 
 int Width(const std::string& s) {
     int w = 0;

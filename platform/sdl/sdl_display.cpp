@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <utility>
-#include <vector>
 
+#include "fileio/program_folder.hpp"
 #include "render/timers.hpp"
 
 namespace orbiline {
@@ -158,18 +158,8 @@ void SdlDisplay::EndProcess(int exitStatus) {
 
 // Looked up once: the title asks for it on every picture reload.
 std::string SdlDisplay::AppPath() {
-    if (appPath_.empty()) appPath_ = ExeFolder();
+    if (appPath_.empty()) appPath_ = fileio::ExecutableFolder();
     return appPath_;
-}
-
-std::string SdlDisplay::ExeFolder() {
-    std::vector<char> buf(4096);
-    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size() - 1);
-    if (n <= 0) return ".";
-    std::string exe(buf.data(), static_cast<size_t>(n));
-    size_t slash = exe.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? std::string("/") : exe.substr(0, slash);
 }
 
 double SdlDisplay::Rnd() {

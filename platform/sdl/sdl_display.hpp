@@ -63,7 +63,6 @@ public:
         appPath_ = std::move(pictures);
         saveFolder_ = std::move(save);
     }
-    static std::string ExeFolder();
     double Rnd() override;
     void Randomize() override;
     // The window has no child that could take the focus: nothing to hand back.

@@ -2,21 +2,15 @@
 // reading what it left behind.
 #pragma once
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "replay/replay.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 #include "support/json.hpp"
 
 namespace orbiline::testing {
-
-inline std::string ReadBytes(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct DemoRun {
     std::vector<Json> records;

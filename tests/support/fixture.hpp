@@ -2,8 +2,8 @@
 #pragma once
 #include <filesystem>
 #include <functional>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/headless/headless_display.hpp"
 #include "shell/form1.hpp"
@@ -25,10 +25,26 @@ private:
 // Game with SYOKI already run (unless told not to).
 struct Game {
     explicit Game(bool load = true, uint64_t seed = 1);
+    // Declared before the form, so that they outlive it.
+    std::vector<DrawCall> draws;
+    std::vector<HitCall> hits;
     AssetFolder folder;
     HeadlessDisplay display;
     Form1 form;
     GameState& gs() { return form.gs; }
+
+    // Every drawing call from now on lands in `draws`, which starts empty.
+    std::vector<DrawCall>& RecordDraws() {
+        draws.clear();
+        form.drawLog = &draws;
+        return draws;
+    }
+    // Every HITHIT call from now on lands in `hits`, which starts empty.
+    std::vector<HitCall>& RecordHits() {
+        hits.clear();
+        form.hitLog = &hits;
+        return hits;
+    }
 };
 
 // Runs `body` in a child process as the unprivileged user nobody (the tests run as root, whom

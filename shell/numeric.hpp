@@ -1,4 +1,5 @@
-// Number conversions and caption formats shared by every procedure.
+// Rounding of reals to integers and the number formats of the captions, shared by every
+// procedure.
 #pragma once
 #include <cmath>
 #include <cstdint>
