@@ -192,16 +192,32 @@ TEST_F(SdlDisplayTest, FolderClockAndRandomNumbers) {
 // 2-second hand-over; during a held save the signal waits for the save to finish.
 namespace {
 
-// Runs `body` in a child that has a display, signals it after 200 ms, and returns its
-// wait status and how long it lived.
-std::pair<int, double> RunAndSignal(int sig, const std::function<void()>& body) {
+// Runs `body` in a child that has a display and signals it once `body` has called the
+// `ready` it is given (a slow start-up, under the sanitizers, must not win the race), then
+// returns the child's wait status and how long it lived after the signal.
+std::pair<int, double> RunAndSignal(int sig, const std::function<void(const std::function<void()>& ready)>& body) {
+    int fds[2];
+    if (pipe(fds) != 0) return {-1, 0};
     pid_t pid = fork();
     if (pid == 0) {
+        close(fds[0]);
         orbiline::SdlDisplay display;
-        body();
+        body([&] {
+            const char byte = 1;
+            if (write(fds[1], &byte, 1) != 1) _exit(43);
+        });
         _exit(42);
     }
-    usleep(200 * 1000);
+    close(fds[1]);
+    char byte = 0;
+    const bool ready = read(fds[0], &byte, 1) == 1;
+    close(fds[0]);
+    if (!ready) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return {status, 0};
+    }
+    usleep(100 * 1000);
     const auto start = std::chrono::steady_clock::now();
     kill(pid, sig);
     int status = 0;
@@ -213,7 +229,10 @@ std::pair<int, double> RunAndSignal(int sig, const std::function<void()>& body) 
 
 TEST(SdlDisplaySignals, EndAHandOverSleepPromptlyWithStatusZero) {
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-        auto [status, seconds] = RunAndSignal(sig, [] { SDL_Delay(2000); });
+        auto [status, seconds] = RunAndSignal(sig, [](const auto& ready) {
+            ready();
+            SDL_Delay(2000);
+        });
         ASSERT_TRUE(WIFEXITED(status)) << sig;
         EXPECT_EQ(WEXITSTATUS(status), 0) << sig;
         EXPECT_LT(seconds, 0.5) << sig;
@@ -224,10 +243,11 @@ TEST(SdlDisplaySignals, WaitForASaveUnderWay) {
     const std::filesystem::path marker = std::filesystem::temp_directory_path() /
                                          ("orbiline-save-" + std::to_string(getpid()));
     std::filesystem::remove(marker);
-    auto [status, seconds] = RunAndSignal(SIGTERM, [&] {
+    auto [status, seconds] = RunAndSignal(SIGTERM, [&](const auto& ready) {
         {
             orbiline::TerminationHold hold;
-            SDL_Delay(400);  // the signal arrives half-way
+            ready();
+            SDL_Delay(400);  // the signal arrives a quarter of the way in
             std::FILE* f = std::fopen(marker.c_str(), "w");
             std::fputs("saved", f);
             std::fclose(f);
