@@ -268,6 +268,15 @@ bool SdlDisplay::PollAll() {
     return force;
 }
 
+// A wait has just read the X connection: what it queued is taken without reading it again
+// (each read costs a round of system calls, a hundred times a second on the title).
+bool SdlDisplay::TakeQueued() {
+    bool force = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) force |= Dispatch(event);
+    return force;
+}
+
 bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, *this); }
 
 int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
@@ -368,7 +377,7 @@ void SdlDisplay::Run() {
         // Sleeps until an event arrives or the next timer is due; never spins.
         if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
             force |= Dispatch(event);
-        force |= PollAll();
+        force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
@@ -486,7 +495,7 @@ void SdlDisplay::WaitWhilePaused() {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) continue;
         bool force = Dispatch(event);
-        force |= PollAll();
+        force |= TakeQueued();
         Present(force);
     }
 }

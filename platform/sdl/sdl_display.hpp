@@ -67,6 +67,7 @@ public:
     // Handles every pending event as the idle loop does between ticks (on the title);
     // true when the screen must be presented again.
     bool PollAll();
+    bool TakeQueued();
     bool Paused() const { return paused_; }
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
