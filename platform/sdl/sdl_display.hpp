@@ -123,6 +123,8 @@ private:
     media::TextRenderer text_;
     Surface frame_;
     Surface shown_;  // the last image presented
+    media::ChangeTracker tracker_;
+    bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
     uint64_t shownSignature_ = 0;
