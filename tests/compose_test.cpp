@@ -110,6 +110,74 @@ TEST(Compose, CursorFollowsTheMenu) {
     EXPECT_EQ(out.Pixel(61, 251), kWhite);
 }
 
+// ---- redrawing only what changed --------------------------------------------------------
+
+class ComposeChanges : public ::testing::Test {
+protected:
+    // Redraws what the tracker reports into `kept` and checks it against a whole composition.
+    media::Rect Step(const char* what) {
+        const media::Rect area = tracker.Changed(win);
+        media::ComposeArea(win, text, kept, area);
+        Surface whole;
+        media::Compose(win, text, whole);
+        EXPECT_TRUE(kept == whole) << what;
+        return area;
+    }
+    Game g;
+    Window& win = *g.display.window();
+    media::TextRenderer text;
+    media::ChangeTracker tracker;
+    Surface kept{win.ClientWidth, win.ClientHeight};
+};
+
+TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
+    Step("start-up");
+    for (int i = 0; i < 6; ++i) {
+        g.form.Timer_Tick(4);
+        Step("title tick");
+    }
+    g.form.Form_KeyDown(VK_DOWN);
+    Step("menu cursor down");
+    g.form.StartPlay();
+    Step("start of play");
+    g.form.Picture2.Canvas.SetPixel(5, 5, RGB(1, 2, 3));
+    Step("drawn on the playfield canvas");
+    g.form.Label11.SetCaption("ENDLESS!");
+    Step("a longer caption");
+    g.form.Label11.Visible = false;
+    Step("a label hidden");
+    win.Own.SetPixel(250, 340, RGB(9, 9, 9));
+    ++win.OwnRevision;
+    Step("drawn on the window's own surface");
+    g.form.Label11.Visible = true;
+    g.form.Label11.Left += 3;
+    Step("a label shown again elsewhere");
+}
+
+TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
+    const media::Rect first = Step("start-up");
+    EXPECT_EQ(first.X1 - first.X0, win.ClientWidth);
+    EXPECT_EQ(first.Y1 - first.Y0, win.ClientHeight);
+    const Control& p = g.form.Picture4;
+    const int x = g.form.Picture3.LeftPx() + p.LeftPx(), y = g.form.Picture3.TopPx() + p.TopPx();
+    // Ticks load title2, nothing, title: the picture's box twice, nothing in between.
+    for (bool loads : {true, false, true}) {
+        g.form.Timer_Tick(4);
+        const media::Rect r = Step("title tick");
+        if (!loads) {
+            EXPECT_TRUE(r.Empty());
+            continue;
+        }
+        EXPECT_EQ(r.X0, x);
+        EXPECT_EQ(r.Y0, y);
+        EXPECT_EQ(r.X1, x + p.WidthPx());
+        EXPECT_EQ(r.Y1, y + p.HeightPx());
+    }
+    g.form.Form_KeyDown(VK_DOWN);
+    const media::Rect cursor = Step("menu cursor down");
+    EXPECT_EQ(cursor.Y1 - cursor.Y0, 40 + g.form.Shape1.HeightPx()) << "old and new cursor places only";
+}
+
 class ComposePlay : public ::testing::Test {
 protected:
     void SetUp() override { g.form.StartPlay(); }

@@ -2,6 +2,7 @@
 // controls' plain data. Later controls lie over earlier ones, children over parents,
 // and every child is clipped to its container's inner area.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/media/media.hpp"
 
@@ -139,11 +140,9 @@ private:
 
 }  // namespace
 
-void Compose(const Window& window, TextRenderer& text, Surface& out) {
-    if (out.Width() != window.ClientWidth || out.Height() != window.ClientHeight)
-        out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
-    // The title cover hides everything beneath it: start from the topmost visible
-    // picture box that fills the whole client area (it paints its background).
+// The title cover hides everything beneath it: drawing starts from the topmost visible
+// picture box that fills the whole client area (it paints its background).
+size_t CoverIndex(const Window& window) {
     size_t first = 0;
     for (size_t i = 0; i < window.Controls.size(); ++i) {
         const Control& c = *window.Controls[i];
@@ -152,13 +151,104 @@ void Compose(const Window& window, TextRenderer& text, Surface& out) {
             c.TopPx() + c.HeightPx() >= window.ClientHeight)
             first = i;
     }
-    const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
+    return first;
+}
+
+void Compose(const Window& window, TextRenderer& text, Surface& out) {
+    if (out.Width() != window.ClientWidth || out.Height() != window.ClientHeight)
+        out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
+    ComposeArea(window, text, out, Rect{0, 0, window.ClientWidth, window.ClientHeight});
+}
+
+void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area) {
+    const size_t first = CoverIndex(window);
+    // Every drawing step is clipped, so a part of the area comes out as it would whole.
+    const Rect client = Intersect(area, Rect{0, 0, std::min(window.ClientWidth, out.Width()),
+                                             std::min(window.ClientHeight, out.Height())});
+    if (client.Empty()) return;
     if (first == 0) {
-        out.Fill(window.BackColor);
+        Fill(out, client, client, window.BackColor);
         if (!window.Own.Empty()) Copy(out, client, 0, 0, window.Own);
     }
     Composer composer(text, out);
     for (size_t i = first; i < window.Controls.size(); ++i) composer.Draw(*window.Controls[i], 0, 0, client);
+}
+
+}  // namespace orbiline::media
+
+namespace orbiline::media {
+
+namespace {
+uint64_t Mixed(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
+
+// Everything about the control itself (not its children) that its pixels depend on.
+uint64_t StateOf(const Control& c) {
+    uint64_t h = 0xCBF29CE484222325ull;
+    for (uint64_t v : {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
+                       uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
+                       uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
+                           uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
+                       uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
+                       uint64_t(std::llround(c.TextFont.SizePt * 4)),
+                       uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
+        h = Mixed(h, v);
+    return h;
+}
+}  // namespace
+
+void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Drawn>& out) const {
+    if (!c.Visible) return;
+    const int x = ox + c.LeftPx(), y = oy + c.TopPx();
+    // A canvas is drawn on without telling anyone: it counts as changed every time.
+    out.push_back(Drawn{&c, c.Canvas.Empty() ? StateOf(c) : ~uint64_t{0},
+                        Rect{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
+                        !c.Canvas.Empty()});
+    // Only frames and picture boxes draw their children.
+    if (c.Kind != ControlKind::Frame && c.Kind != ControlKind::PictureBox) return;
+    const int b = c.Kind == ControlKind::PictureBox ? c.BorderWidth() : 0;
+    for (const Control* child : c.Children) Walk(*child, x + b, y + b, out);
+}
+
+Rect ChangeTracker::Changed(const Window& window) {
+    const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
+    std::vector<Drawn> now;
+    now.reserve(drawn_.size());
+    const size_t first = CoverIndex(window);
+    for (size_t i = first; i < window.Controls.size(); ++i) Walk(*window.Controls[i], 0, 0, now);
+    const bool sameLayers = known_ && first == first_ && now.size() == drawn_.size() &&
+                            window.ClientWidth == width_ && window.ClientHeight == height_ &&
+                            (first > 0 || window.OwnRevision == ownRevision_);
+    Rect changed{};
+    auto add = [&changed](const Rect& r) {
+        if (r.Empty()) return;
+        changed = changed.Empty() ? r
+                                  : Rect{std::min(changed.X0, r.X0), std::min(changed.Y0, r.Y0),
+                                         std::max(changed.X1, r.X1), std::max(changed.Y1, r.Y1)};
+    };
+    if (!sameLayers) {
+        changed = client;
+    } else {
+        for (size_t i = 0; i < now.size(); ++i) {
+            const Drawn &a = drawn_[i], &b = now[i];
+            if (a.control != b.control) {
+                changed = client;
+                break;
+            }
+            if (a.state != b.state || b.canvas || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 ||
+                a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
+                add(a.box);
+                add(b.box);
+            }
+        }
+    }
+    drawn_ = std::move(now);
+    known_ = true;
+    first_ = first;
+    width_ = window.ClientWidth;
+    height_ = window.ClientHeight;
+    ownRevision_ = window.OwnRevision;
+    return Rect{std::max(changed.X0, 0), std::max(changed.Y0, 0), std::min(changed.X1, client.X1),
+                std::min(changed.Y1, client.Y1)};
 }
 
 }  // namespace orbiline::media

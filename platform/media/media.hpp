@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/controls.hpp"
 #include "render/surface.hpp"
@@ -59,5 +60,38 @@ private:
 // Draws the whole client area of the window, as a player sees it, into `out`
 // (resized to the client size).
 void Compose(const Window& window, TextRenderer& text, Surface& out);
+
+// Draws only the pixels inside `area` (of a client-sized `out`), exactly as Compose would.
+void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area);
+
+// The index of the control from which drawing starts: the topmost one covering the whole
+// client area, or 0.
+size_t CoverIndex(const Window& window);
+
+// Remembers what each composition drew, to tell which part of the client area the next
+// one can change: the old and new boxes of every control drawn whose own state changed.
+// Controls beneath a cover are never drawn, so their changes do not count.
+class ChangeTracker {
+public:
+    // The rectangle that may differ from the last call's picture; the whole client area
+    // on the first call and whenever the set of controls drawn changed.
+    Rect Changed(const Window& window);
+    // The next call reports the whole client area.
+    void Forget() { known_ = false; }
+
+private:
+    struct Drawn {
+        const Control* control;
+        uint64_t state;
+        Rect box;  // in client pixels
+        bool canvas;
+    };
+    void Walk(const Control& c, int ox, int oy, std::vector<Drawn>& out) const;
+    std::vector<Drawn> drawn_;
+    bool known_ = false;
+    size_t first_ = 0;
+    int width_ = 0, height_ = 0;
+    uint64_t ownRevision_ = 0;
+};
 
 }  // namespace orbiline::media

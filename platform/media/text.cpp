@@ -2,7 +2,10 @@
 // 96 dpi and blended onto the destination.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_ttf.h>
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -164,6 +167,69 @@ bool IsNumber(const std::string& utf8) {
            std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
+// A font file read with positioned reads: the font library reads a few thousand small
+// pieces at start-up, and a buffered file stream turns each into a seek and a read.
+// (Mapping the file instead would count every page the library touches as ours.)
+struct PositionedFileData {
+    int fd;
+    Sint64 size;
+    Sint64 pos;
+};
+
+PositionedFileData& DataOf(SDL_RWops* rw) { return *static_cast<PositionedFileData*>(rw->hidden.unknown.data1); }
+
+Sint64 PfSize(SDL_RWops* rw) { return DataOf(rw).size; }
+
+Sint64 PfSeek(SDL_RWops* rw, Sint64 offset, int whence) {
+    PositionedFileData& d = DataOf(rw);
+    const Sint64 base = whence == RW_SEEK_SET ? 0 : whence == RW_SEEK_CUR ? d.pos : d.size;
+    if (base + offset < 0) return SDL_SetError("seek before the start of the font file");
+    return d.pos = base + offset;
+}
+
+size_t PfRead(SDL_RWops* rw, void* out, size_t size, size_t count) {
+    PositionedFileData& d = DataOf(rw);
+    if (size == 0 || count == 0) return 0;
+    const size_t want = size * count;
+    size_t got = 0;
+    while (got < want) {
+        const ssize_t n = pread(d.fd, static_cast<char*>(out) + got, want - got, d.pos + static_cast<Sint64>(got));
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    d.pos += static_cast<Sint64>(got);
+    return got / size;
+}
+
+size_t PfWrite(SDL_RWops*, const void*, size_t, size_t) { return 0; }
+
+int PfClose(SDL_RWops* rw) {
+    auto* d = static_cast<PositionedFileData*>(rw->hidden.unknown.data1);
+    close(d->fd);
+    delete d;
+    SDL_FreeRW(rw);
+    return 0;
+}
+
+// Null only when SDL's own file stream cannot open the file either (its error is set).
+SDL_RWops* PositionedFile(const std::string& file) {
+    const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    SDL_RWops* rw = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? SDL_AllocRW() : nullptr;
+    if (!rw) {
+        if (fd >= 0) close(fd);
+        return SDL_RWFromFile(file.c_str(), "rb");
+    }
+    rw->size = PfSize;
+    rw->seek = PfSeek;
+    rw->read = PfRead;
+    rw->write = PfWrite;
+    rw->close = PfClose;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = new PositionedFileData{fd, static_cast<Sint64>(st.st_size), 0};
+    return rw;
+}
+
 // A caption rendered once: its coverage, one byte a pixel.
 struct Run {
     int width = 0;
@@ -212,7 +278,8 @@ struct TextRenderer::Impl {
         const FontFace& from = number ? numberFace : face;
         // Sizes come in quarter points (8.25, 15.75); a quarter point at 24 dpi is
         // exactly a point at 96 dpi, so 12 pt is 16 pixels.
-        TTF_Font* f = TTF_OpenFontIndexDPI(from.file.c_str(), std::get<0>(key), from.index, 24, 24);
+        SDL_RWops* stream = PositionedFile(from.file);
+        TTF_Font* f = stream ? TTF_OpenFontIndexDPIRW(stream, 1, std::get<0>(key), from.index, 24, 24) : nullptr;
         if (!f) {
             std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", from.file.c_str(), TTF_GetError());
         } else {

@@ -273,33 +273,44 @@ bool SdlDisplay::PollAll() {
     return force;
 }
 
+// A wait has just read the X connection: what it queued is taken without reading it again
+// (each read costs a round of system calls, a hundred times a second on the title).
+bool SdlDisplay::TakeQueued() {
+    bool force = false;
+    SDL_Event event;
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) force |= Dispatch(event);
+    return force;
+}
+
 bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, *this); }
 
 int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
 
 namespace {
-// The smallest rectangle holding every pixel in which two same-sized images differ
-// (empty when they are equal; the whole image when most rows differ).
-SDL_Rect ChangedRect(const Surface& a, const Surface& b) {
+// The smallest rectangle holding every pixel of `area` in which two same-sized images
+// differ (empty when they are equal there; the whole image when most rows differ).
+SDL_Rect ChangedRect(const Surface& a, const Surface& b, const media::Rect& area) {
+    if (area.Empty()) return SDL_Rect{0, 0, 0, 0};
     const int w = a.Width(), h = a.Height();
-    const size_t rowBytes = static_cast<size_t>(w) * sizeof(Color);
-    int y0 = 0, y1 = h;
-    while (y0 < h && std::memcmp(a.Row(y0), b.Row(y0), rowBytes) == 0) ++y0;
-    if (y0 == h) return SDL_Rect{0, 0, 0, 0};
-    while (std::memcmp(a.Row(y1 - 1), b.Row(y1 - 1), rowBytes) == 0) --y1;
+    const size_t rowBytes = static_cast<size_t>(area.X1 - area.X0) * sizeof(Color);
+    auto same = [&](int y) { return std::memcmp(a.Row(y) + area.X0, b.Row(y) + area.X0, rowBytes) == 0; };
+    int y0 = area.Y0, y1 = area.Y1;
+    while (y0 < y1 && same(y0)) ++y0;
+    if (y0 == y1) return SDL_Rect{0, 0, 0, 0};
+    while (same(y1 - 1)) --y1;
     // Changes over most of the height (play: the stars scroll the whole field) are
     // presented whole; narrowing them costs more than it saves.
     if ((y1 - y0) * 4 > h * 3) return SDL_Rect{0, 0, w, h};
-    int x0 = w, x1 = 0;
+    int x0 = area.X1, x1 = area.X0;
     for (int y = y0; y < y1; ++y) {
+        if (same(y)) continue;
         const Color *ra = a.Row(y), *rb = b.Row(y);
-        if (std::memcmp(ra, rb, rowBytes) == 0) continue;
-        for (int x = 0; x < x0; ++x)
+        for (int x = area.X0; x < x0; ++x)
             if (ra[x] != rb[x]) {
                 x0 = x;
                 break;
             }
-        for (int x = w - 1; x >= x1; --x)
+        for (int x = area.X1 - 1; x >= x1; --x)
             if (ra[x] != rb[x]) {
                 x1 = x + 1;
                 break;
@@ -312,12 +323,22 @@ SDL_Rect ChangedRect(const Surface& a, const Surface& b) {
 void SdlDisplay::Present(bool force) {
     if (!renderer_) return;
     shownSignature_ = Signature();
-    media::Compose(*window_, text_, frame_);
+    const int cw = window_->ClientWidth, ch = window_->ClientHeight;
+    // Only what a changed control covers is drawn again: frame_ keeps the rest of the
+    // last composition (the title redraws its picture, not the whole window).
+    media::Rect area = tracker_.Changed(*window_);
+    if (frame_.Width() != cw || frame_.Height() != ch) {
+        frame_.Resize(cw, ch, window_->BackColor);
+        frameCurrent_ = false;
+    }
+    if (!frameCurrent_ || paused_) area = media::Rect{0, 0, cw, ch};
+    media::ComposeArea(*window_, text_, frame_, area);
+    frameCurrent_ = !paused_;  // the overlay is not part of the composition
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
     const bool sameSize = shown_.Width() == frame_.Width() && shown_.Height() == frame_.Height();
     SDL_Rect changed{0, 0, frame_.Width(), frame_.Height()};
     if (!force && sameSize) {
-        changed = ChangedRect(shown_, frame_);
+        changed = ChangedRect(shown_, frame_, area);
         if (changed.w == 0) return;
     }
     bool whole = force || !sameSize || !partialPresent_ ||
@@ -359,7 +380,13 @@ void SdlDisplay::Present(bool force) {
         SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
         SDL_RenderPresent(renderer_);
     }
-    std::swap(shown_, frame_);  // the next compose repaints frame_ whole
+    if (whole) {
+        std::swap(shown_, frame_);  // the next compose repaints frame_ whole
+        frameCurrent_ = false;
+    } else {
+        for (int y = changed.y; y < changed.y + changed.h; ++y)
+            std::memcpy(shown_.Row(y) + changed.x, frame_.Row(y) + changed.x, changed.w * sizeof(Color));
+    }
 }
 
 void SdlDisplay::Run() {
@@ -373,7 +400,7 @@ void SdlDisplay::Run() {
         // Sleeps until an event arrives or the next timer is due; never spins.
         if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
             force |= Dispatch(event);
-        force |= PollAll();
+        force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
@@ -491,7 +518,7 @@ void SdlDisplay::WaitWhilePaused() {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) continue;
         bool force = Dispatch(event);
-        force |= PollAll();
+        force |= TakeQueued();
         Present(force);
     }
 }

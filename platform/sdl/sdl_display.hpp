@@ -79,6 +79,7 @@ public:
     // Handles every pending event as the idle loop does between ticks (on the title);
     // true when the screen must be presented again.
     bool PollAll();
+    bool TakeQueued();
     // Set before Attach; null: none.
     void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
     // Called by SIGTERM, SIGINT and SIGHUP before the process ends (async-signal-safe code only).
@@ -138,6 +139,8 @@ private:
     media::TextRenderer text_;
     Surface frame_;
     Surface shown_;  // the last image presented
+    media::ChangeTracker tracker_;
+    bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
     uint64_t shownSignature_ = 0;
