@@ -7,6 +7,7 @@
 
 #include "platform/sdl/recording.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "platform/sdl/watch.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "shell/form1.hpp"
@@ -23,6 +24,7 @@ const orbiline::cli::Program kProgram{
         {"--scale", "N", "open the window at N times the game's size (clamped to what fits the screen)"},
         {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter switches)"},
         {"--record", "FILE", "also write the game to FILE as a demo, as it is played"},
+        {"--watch", "FILE", "play the demo FILE again in the window (Esc ends, P pauses); nothing is saved"},
     },
 };
 
@@ -45,6 +47,12 @@ int main(int argc, char** argv) {
         if (end == text.c_str() || *end || n < 1 || n > 100)
             return orbiline::cli::Fail(kProgram, "--scale wants a whole number from 1 to 100");
         options.scale = static_cast<int>(n);
+    }
+    if (args.Has("--watch")) {
+        if (args.Has("--record")) return orbiline::cli::Fail(kProgram, "--watch plays no game of its own to --record");
+        // A copy of the save folder serves the watched game: the player's files stay as they are.
+        return orbiline::watch::Watch({args.Value("--watch"), folders.data,
+                                       folders.save.empty() ? folders.data : folders.save, options.scale});
     }
     auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);

@@ -147,6 +147,12 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
                 throw bad("recorded in format " + std::string(t[1]) + " by orbiline " + std::string(t[2]) +
                           "; this program reads format " + std::to_string(kRecordingFormat));
             demo.recordedBy = std::string(t[2]);
+        } else if (head == "scores") {
+            // The same numbers the high-score file holds.
+            std::string table;
+            for (size_t i = 1; i < t.size(); ++i) table += std::string(t[i]) + (i + 1 < t.size() ? "," : "");
+            demo.scores = t.size() == 4 ? ParseScoreFile(table) : std::nullopt;
+            if (!demo.scores) throw bad("\"scores\" takes the three high scores, whole numbers");
         } else if (head == "check") {
             StateCheck check{0, 0, {}, lineNo};
             if (t.size() != 3 || !ParseCount(t[1], check.frame) || !ParseHex(t[2], 16, check.hash))

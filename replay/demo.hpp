@@ -1,10 +1,13 @@
 // Demo files: scripted keys, random numbers and a frame limit for the replay tool.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "scores/scorefile.hpp"
 
 namespace orbiline::replay {
 
@@ -39,6 +42,8 @@ struct Demo {
     std::vector<StateCheck> checks;  // in file order
     bool scriptedTimers = false;   // some tick or idle event: timers tick only where told
     std::string recordedBy;        // the program version of a `recording` line
+    // `scores H1 H2 H3`: the high-score table the recorded game started with.
+    std::optional<ScoreTable> scores;
 };
 
 // A demo that cannot be replayed; names the file and the line (0: the file as a whole).

@@ -71,6 +71,9 @@ void Recorder::Attach(Form1& form, const Clock& clock) {
     form.observer = this;
     lastSync_ = clock.NowMs();
     score_ = form.gs.SCORE;
+    // The checks compare the high scores too: the table the game loaded goes with it.
+    Line("scores " + std::to_string(form.gs.HISCORE1) + " " + std::to_string(form.gs.HISCORE2) + " " +
+         std::to_string(form.gs.HISCORE3));
 }
 
 void Recorder::Form_KeyDown(int keyCode) {

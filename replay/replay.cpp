@@ -45,6 +45,13 @@ public:
     }
 
     Result Go() {
+        if (demo_.scores) {
+            // The recorded game's table, wherever it is replayed.
+            const std::string path = options_.folder + "/Dat.dat";
+            std::string error;
+            if (!ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
+                throw ReplayFailure("cannot write the recording's high scores to " + path + ": " + error);
+        }
         try {
             form_.Form_Load();
         } catch (const Terminated&) {
@@ -156,8 +163,11 @@ private:
 
     void Picture(int64_t n) {
         if (n == 0) titleShown_ = true;
-        if (options_.pngDir.empty() || n % options_.pngEvery != 0) return;
+        const bool png = !options_.pngDir.empty() && n % options_.pngEvery == 0;
+        if (!png && !options_.onPicture) return;
         display_.Compose(image_);
+        if (options_.onPicture) options_.onPicture(n, image_);
+        if (!png) return;
         char name[32];
         std::snprintf(name, sizeof name, "/%06lld.png", static_cast<long long>(n));
         const std::string path = options_.pngDir + name;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/surface.hpp"
 #include "replay/demo.hpp"
 
 namespace orbiline {
@@ -34,6 +35,8 @@ struct Options {
     int64_t pngEvery = 1;
     // The display to play on (folder, seed); null: a plain headless display.
     std::function<std::unique_ptr<HeadlessDisplay>(const std::string&, uint64_t)> makeDisplay;
+    // Every frame's picture, as --png would write it (whatever pngEvery says); null: none.
+    std::function<void(int64_t frame, const Surface& image)> onPicture;
 };
 
 enum class EndReason { Terminate, Close, Frames };

@@ -120,7 +120,9 @@ TEST(Recording, CutAtAnyByteReplaysWithoutError) {
         replay::Result result{};
         ASSERT_NO_THROW(Replay(prefix, &result));
         const replay::Demo demo = replay::ParseDemo(prefix, "cut.demo");
-        if (!prefix.empty() && prefix.find('\n') != std::string::npos) EXPECT_LE(result.frame, demo.frames);
+        if (!prefix.empty() && prefix.find('\n') != std::string::npos) {
+            EXPECT_LE(result.frame, demo.frames);
+        }
     }
 }
 
@@ -136,6 +138,11 @@ TEST(Recording, HeaderAndDirectiveErrors) {
         {"fields 5 01234567\n", "must follow"},
         {"check 5 0123456789abcdef\nfields 5 0123456z\n", "8 hexadecimal digits"},
         {"3 tick 5\n", "timer number 1..4"},
+        {"scores 50 20 10\n", ""},
+        {"scores 50 20\n", "the three high scores"},
+        {"scores 50 20 1x\n", "the three high scores"},
+        {"scores 50,20,10\n", "the three high scores"},
+        {"scores 50 20 99999999999\n", "the three high scores"},
         {"3 idle\n", "timer number 1..4"},
         // An ordinary demo keeps its last line, complete or not.
         {"frames 3\n0 down Z\n4 dow", "unknown event"},
@@ -188,6 +195,25 @@ TEST(Recording, GameOverInTheWindowReplaysToTheSameScoresFile) {
     replay::Result result{};
     replay::RunToString(replay::LoadDemo(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo"), o,
                         &result);
+    EXPECT_EQ(result.why, replay::EndReason::Terminate);
+    EXPECT_EQ(result.frame, 669);
+    EXPECT_EQ(testing::ReadBytes(folder.path() / "Dat.dat"), "90,50,20\r\n");
+}
+
+// The same game with the table it started from in the recording: replayed over another
+// table, it still passes every check and saves what the window saved.
+TEST(Recording, TheRecordedTableReplacesTheFolders) {
+    AssetFolder folder;
+    {
+        std::ofstream dat(folder.path() / "Dat.dat", std::ios::binary);
+        dat << "7000,0,0\r\n";
+    }
+    replay::Options o;
+    o.folder = folder.str();
+    replay::Result result{};
+    const std::string text =
+        testing::ReadBytes(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo") + "scores 50 20 10\n";
+    replay::RunToString(replay::ParseDemo(text, "rec.demo"), o, &result);
     EXPECT_EQ(result.why, replay::EndReason::Terminate);
     EXPECT_EQ(result.frame, 669);
     EXPECT_EQ(testing::ReadBytes(folder.path() / "Dat.dat"), "90,50,20\r\n");

@@ -561,10 +561,18 @@ Color CornerPixel(const std::filesystem::path& png, int* w = nullptr, int* h = n
     return img.Pixel(5, 5);
 }
 
+replay::Options PngOptions(const std::string& folder, const std::filesystem::path& dir, int64_t every) {
+    replay::Options o;
+    o.folder = folder;
+    o.pngDir = dir.string();
+    o.pngEvery = every;
+    return o;
+}
+
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     AssetFolder folder;
     std::filesystem::path out = folder.path() / "png";
-    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), {folder.str(), out.string(), 2});
+    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), PngOptions(folder.str(), out, 2));
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;
@@ -581,7 +589,7 @@ TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
 
     // Without a start, frame 0 is the title: the white cover.
     std::filesystem::path title = folder.path() / "title";
-    replay::RunToString(replay::ParseDemo("0 down Down\n", "t.demo"), {folder.str(), title.string(), 1});
+    replay::RunToString(replay::ParseDemo("0 down Down\n", "t.demo"), PngOptions(folder.str(), title, 1));
     EXPECT_EQ(CornerPixel(title / "000000.png"), 0xFFFFFFu);
 }
 

@@ -20,7 +20,9 @@ using testing::Json;
 std::vector<Json> FramesOf(const std::string& name) {
     AssetFolder folder;
     std::string path = std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo";
-    std::string trace = replay::RunToString(replay::LoadDemo(path), {.folder = folder.str(), .pngDir = {}, .pngEvery = 1});
+    replay::Options options;
+    options.folder = folder.str();
+    std::string trace = replay::RunToString(replay::LoadDemo(path), options);
     std::vector<Json> frames;
     for (Json& r : testing::ParseTrace(trace))
         if (r["t"].str == "frame") frames.push_back(std::move(r));

@@ -137,7 +137,12 @@ void GameRecording::OnSignal(int signal) {
     if (!self || !self->recorder_) return;
     self->recorder_->FinishOnSignal(signal);
     // The interrupted game is the last one; a signal saves no scores, so it is never the best.
-    if (self->partFile_ && self->recorder_->Frame() >= 1 && g_partPath[0]) ::rename(g_partPath, g_lastPath);
+    // A signal on the title ends no game: its part file goes.
+    if (!self->partFile_ || !g_partPath[0]) return;
+    if (self->recorder_->Frame() >= 1)
+        ::rename(g_partPath, g_lastPath);
+    else
+        ::unlink(g_partPath);
 }
 
 }  // namespace orbiline
