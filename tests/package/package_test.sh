@@ -46,35 +46,15 @@ lint)
     ;;
 run)
     pkg=$(deb)
-    for tool in Xvfb xdotool; do command -v $tool >/dev/null || fail "$tool is not installed"; done
-    work=$(mktemp -d)
-    xvfb_pid= game_pid=
-    cleanup() {
-        [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-        [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-        rm -rf "$work"
-    }
-    trap cleanup EXIT
+    . "$(dirname "$0")/../window/xsession.sh"
+    x_session 640x480x24 xdotool
     dpkg-deb -x "$pkg" "$work/root" || fail "cannot unpack $pkg"
     mkdir "$work/home"
-    Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "Xvfb did not report its display"
-    export DISPLAY=":$(head -n1 "$work/display")"
-    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
     # As installed: no options, a fresh HOME, started from elsewhere.
     (cd / && exec env -u XDG_DATA_HOME -u SDL_VIDEODRIVER HOME="$work/home" "$work/root/usr/games/orbiline" \
         >"$work/game.log" 2>&1) &
     game_pid=$!
-    win=
-    for _ in $(seq 150); do
-        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
-        [ -n "$win" ] && break
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-        sleep 0.1
-    done
-    [ -n "$win" ] || fail "no window named Orbiline appeared"
+    x_wait_window
     sleep 0.5
     xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
     # Windows already there (the server's own) are never touched: focusing one would pause the game.

@@ -11,26 +11,8 @@ fail() {
     [ -f "${app:-}/game.log" ] && sed 's/^/  game: /' "$app/game.log" >&2
     exit 1
 }
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-work=$(mktemp -d)
-export XDG_CONFIG_HOME="$work/config"
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/xsession.sh"
+x_session 1920x1080x24 xdotool xwininfo import convert
 
 app="$work/app"
 mkdir -p "$app"
@@ -41,14 +23,7 @@ cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
 start_game() {
     (cd "$app" && exec ./orbiline "$@" >"$app/game.log" 2>&1) &
     game_pid=$!
-    win=
-    for _ in $(seq 150); do
-        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
-        [ -n "$win" ] && break
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-        sleep 0.1
-    done
-    [ -n "$win" ] || fail "no window appeared"
+    x_wait_window
     sleep 0.5
     geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/ {x=$4} /Absolute upper-left Y/ {y=$4}
         /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}')

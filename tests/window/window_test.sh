@@ -14,37 +14,8 @@ fail() {
     exit 1
 }
 
-for tool in Xvfb xdotool xwininfo import convert; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh installs it)"
-done
-
-# In the sanitizer build: memory errors still abort the game, but the leak check at exit
-# is left to the unit tests; SDL unloads the X and D-Bus libraries on quit, and their
-# leftovers can then be neither attributed nor suppressed.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-
-work=$(mktemp -d)
-# The player's remembered window settings stay out of the test, and the test out of them.
-export XDG_CONFIG_HOME="$work/config"
-xvfb_pid=
-game_pid=
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# A free display number, chosen by the server itself.
-Xvfb -displayfd 3 -screen 0 640x480x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb did not report its display"
-export DISPLAY=":$(head -n1 "$work/display")"
+. "$(dirname "$0")/xsession.sh"
+x_session 640x480x24 xdotool xwininfo import convert
 
 # Colour of one client pixel in the last screenshot, as "r,g,b".
 pixel() {
@@ -70,14 +41,7 @@ start_game() {
     cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
     (cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
     game_pid=$!
-    win=
-    for _ in $(seq 150); do
-        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
-        [ -n "$win" ] && break
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
-        sleep 0.1
-    done
-    [ -n "$win" ] || fail "no window named Orbiline appeared"
+    x_wait_window
     # No window manager: the window's absolute position is its client's.
     local info
     info=$(xwininfo -id "$win")

@@ -1,0 +1,52 @@
+# Sourced by the tests that run the game in a real window: a private X server and a scratch
+# folder, both gone when the test ends. The sourcing script defines fail() first.
+#
+#   x_session WxHxD [TOOL...]   checks that Xvfb and the TOOLs are there, makes $work, starts
+#                               Xvfb and exports DISPLAY; the game started later goes in
+#                               $game_pid, which is killed at exit too.
+
+x_session_end() {
+    [ -n "${game_pid:-}" ] && kill "$game_pid" 2>/dev/null
+    [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+
+x_session() {
+    local screen=$1 tool
+    shift
+    for tool in Xvfb "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh installs it)"
+    done
+    # In the sanitizer build: memory errors still abort the game, but the leak check at exit
+    # is left to the unit tests; SDL unloads the X and D-Bus libraries on quit, and their
+    # leftovers can then be neither attributed nor suppressed.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+    work=$(mktemp -d)
+    # The player's remembered window settings stay out of the test, and the test out of them.
+    export XDG_CONFIG_HOME="$work/config"
+    xvfb_pid=
+    game_pid=
+    trap x_session_end EXIT
+    # A free display number, chosen by the server itself.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not report its display"
+    export DISPLAY=":$(head -n1 "$work/display")"
+}
+
+# Waits up to 15 s for the game's window (named Orbiline) while $game_pid lives; sets win.
+x_wait_window() {
+    win=
+    for _ in $(seq 150); do
+        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
+        [ -n "$win" ] && return 0
+        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+        sleep 0.1
+    done
+    fail "no window named Orbiline appeared"
+}
