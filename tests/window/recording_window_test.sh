@@ -21,16 +21,6 @@ pictures() {  # a fresh folder holding the pictures only
     cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$1/"
 }
 
-find_window() {  # NAME_PATTERN -> $win
-    win=
-    for _ in $(seq 150); do
-        win=$(xdotool search --name "$1" 2>/dev/null | head -n1)
-        [ -n "$win" ] && return 0
-        kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its window \"$1\" appeared"
-        sleep 0.1
-    done
-    fail "no window \"$1\" appeared"
-}
 
 wait_end() {  # SECONDS what -> $status
     status=
@@ -50,7 +40,7 @@ wait_end() {  # SECONDS what -> $status
 start_game() {  # SAVE_DIR RECORDING
     "$game_bin" --save-dir "$1" --record "$2" >"$work/game.log" 2>&1 &
     game_pid=$!
-    find_window '^Orbiline$'
+    x_wait_window '^Orbiline$'
     sleep 0.5
     xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
     xdotool key Down
@@ -115,7 +105,7 @@ pictures "$work/r3"
 sum_before=$(cat "$save"/* | md5sum)
 "$game_bin" --save-dir "$save" --scale 1 --watch "$work/watch.demo" >"$work/watch.log" 2>&1 &
 game_pid=$!
-find_window '^Orbiline: watch\.demo \(end\)$'
+x_wait_window '^Orbiline: watch\.demo \(end\)$'
 sleep 0.3
 info=$(xwininfo -id "$win")
 wx=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")

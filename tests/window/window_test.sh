@@ -60,9 +60,8 @@ start_game() {
     fail "the title cover never appeared"
 }
 
-# Closes the window like a window manager's close button and expects a prompt, clean end.
-close_and_expect_end() {
-    "$wm_close" "$win" || fail "could not send the close request"
+# Waits up to 2 s for the game to end after `cause` and expects a clean end: status 0, no Dat.dat.
+expect_prompt_end() {  # what cause
     local status=
     for _ in $(seq 20); do
         if ! kill -0 "$game_pid" 2>/dev/null; then
@@ -72,30 +71,23 @@ close_and_expect_end() {
         fi
         sleep 0.1
     done
-    [ -n "$status" ] || fail "$1: the game was still running 2 s after its window was closed"
+    [ -n "$status" ] || fail "$1: the game was still running 2 s after $2"
     game_pid=
-    [ "$status" = 0 ] || fail "$1: the game ended with status $status after the window was closed"
-    [ -e "$app/Dat.dat" ] && fail "$1: closing the window wrote Dat.dat"
+    [ "$status" = 0 ] || fail "$1: the game ended with status $status after $2"
+    [ -e "$app/Dat.dat" ] && fail "$1: $2 wrote Dat.dat"
     return 0
 }
 
-# Sends a termination signal and expects the same prompt end as a close: status 0, no Dat.dat.
+# Closes the window like a window manager's close button and expects a prompt, clean end.
+close_and_expect_end() {
+    "$wm_close" "$win" || fail "could not send the close request"
+    expect_prompt_end "$1" "the window was closed"
+}
+
+# Sends a termination signal and expects the same prompt end as a close.
 signal_and_expect_end() {  # SIGNAL what
     kill -s "$1" "$game_pid" || fail "$2: could not send $1"
-    local status=
-    for _ in $(seq 20); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            break
-        fi
-        sleep 0.1
-    done
-    [ -n "$status" ] || fail "$2: the game was still running 2 s after $1"
-    game_pid=
-    [ "$status" = 0 ] || fail "$2: the game ended with status $status after $1"
-    [ -e "$app/Dat.dat" ] && fail "$2: $1 wrote Dat.dat"
-    return 0
+    expect_prompt_end "$2" "$1"
 }
 
 # 1. The title as it opens, then closed on the title.

@@ -39,14 +39,16 @@ x_session() {
     export DISPLAY=":$(head -n1 "$work/display")"
 }
 
-# Waits up to 15 s for the game's window (named Orbiline) while $game_pid lives; sets win.
-x_wait_window() {
+# Waits up to 15 s for a window whose name matches PATTERN (default: the game's, "Orbiline")
+# while $game_pid lives; sets win.
+x_wait_window() {  # [PATTERN]
+    local pattern=${1:-^Orbiline\$}
     win=
     for _ in $(seq 150); do
-        win=$(xdotool search --name '^Orbiline$' 2>/dev/null | head -n1)
+        win=$(xdotool search --name "$pattern" 2>/dev/null | head -n1)
         [ -n "$win" ] && return 0
-        kill -0 "$game_pid" 2>/dev/null || fail "the game ended before its window appeared"
+        kill -0 "$game_pid" 2>/dev/null || fail "the program ended before its window \"$pattern\" appeared"
         sleep 0.1
     done
-    fail "no window named Orbiline appeared"
+    fail "no window \"$pattern\" appeared"
 }
