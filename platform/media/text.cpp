@@ -246,8 +246,16 @@ struct TextRenderer::Impl {
     FontFace face = CaptionFace();
     FontFace numberFace = NumberFace();
     bool ttfReady = false;
-    // Keyed by size in quarter points, the style bits and whether it is the number face.
-    std::map<std::tuple<int, int, bool>, TTF_Font*> fonts;
+    // One open font per face (caption, number), set to each caption's size and style as it
+    // is rendered: every open font keeps its own copy of the face's tables, a few hundred
+    // kilobytes, and rendered captions are cached, so switching is rare.
+    struct OpenFont {
+        TTF_Font* font = nullptr;
+        bool tried = false;
+        int quarterPoints = -1;
+        int style = -1;
+    };
+    OpenFont fonts[2];
     std::map<std::tuple<int, int, std::string>, Run> runs;
 
     Impl() {
@@ -260,8 +268,8 @@ struct TextRenderer::Impl {
     }
 
     ~Impl() {
-        for (auto& [key, font] : fonts)
-            if (font) TTF_CloseFont(font);
+        for (OpenFont& open : fonts)
+            if (open.font) TTF_CloseFont(open.font);
         if (ttfReady) TTF_Quit();
     }
 
@@ -272,22 +280,32 @@ struct TextRenderer::Impl {
 
     TTF_Font* Open(const Font& font, bool number) {
         if (!ttfReady) return nullptr;
-        const auto key = std::make_tuple(QuarterPoints(font), Style(font), number);
-        auto it = fonts.find(key);
-        if (it != fonts.end()) return it->second;
-        const FontFace& from = number ? numberFace : face;
-        // Sizes come in quarter points (8.25, 15.75); a quarter point at 24 dpi is
-        // exactly a point at 96 dpi, so 12 pt is 16 pixels.
-        SDL_RWops* stream = PositionedFile(from.file);
-        TTF_Font* f = stream ? TTF_OpenFontIndexDPIRW(stream, 1, std::get<0>(key), from.index, 24, 24) : nullptr;
-        if (!f) {
-            std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", from.file.c_str(), TTF_GetError());
-        } else {
-            TTF_SetFontStyle(f, std::get<1>(key));
-            TTF_SetFontHinting(f, TTF_HINTING_LIGHT);
+        OpenFont& open = fonts[number ? 1 : 0];
+        const int quarterPoints = QuarterPoints(font), style = Style(font);
+        if (!open.tried) {
+            open.tried = true;
+            const FontFace& from = number ? numberFace : face;
+            // Sizes come in quarter points (8.25, 15.75); a quarter point at 24 dpi is
+            // exactly a point at 96 dpi, so 12 pt is 16 pixels.
+            SDL_RWops* stream = PositionedFile(from.file);
+            open.font = stream ? TTF_OpenFontIndexDPIRW(stream, 1, quarterPoints, from.index, 24, 24) : nullptr;
+            if (!open.font) {
+                std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", from.file.c_str(), TTF_GetError());
+                return nullptr;
+            }
+            TTF_SetFontHinting(open.font, TTF_HINTING_LIGHT);
+            open.quarterPoints = quarterPoints;
         }
-        fonts.emplace(key, f);
-        return f;
+        if (!open.font) return nullptr;
+        if (open.quarterPoints != quarterPoints) {
+            if (TTF_SetFontSizeDPI(open.font, quarterPoints, 24, 24) != 0) return nullptr;
+            open.quarterPoints = quarterPoints;
+        }
+        if (open.style != style) {
+            TTF_SetFontStyle(open.font, style);
+            open.style = style;
+        }
+        return open.font;
     }
 
     const Run* Render(const Font& font, const std::string& utf8) {
