@@ -88,4 +88,26 @@ ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::string* 
     return ReadInto(path, maxBytes, bytes);
 }
 
+WholeRead ReadWholeFile(const std::string& path, std::string* bytes) {
+    bytes->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return WholeRead::kOpenFailed;
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n > 0) {
+            bytes->append(chunk, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return WholeRead::kReadFailed;
+        }
+    }
+    ::close(fd);
+    return WholeRead::kOk;
+}
+
 }  // namespace orbiline::fileio

@@ -21,4 +21,9 @@ struct ReadResult {
 ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::vector<char>* bytes);
 ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes);
 
+// Reads everything `path` gives until its end, whatever it is (a demo may come through a
+// FIFO), with no bound: for files the caller trusts or checked. errno tells why it failed.
+enum class WholeRead { kOk, kOpenFailed, kReadFailed };
+WholeRead ReadWholeFile(const std::string& path, std::string* bytes);
+
 }  // namespace orbiline::fileio

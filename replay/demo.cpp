@@ -2,11 +2,10 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include <sys/stat.h>
 
+#include "fileio/small_file.hpp"
 #include "render/display.hpp"
 
 namespace orbiline::replay {
@@ -214,12 +213,13 @@ Demo LoadDemo(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
         throw DemoError(path, 0, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw DemoError(path, 0, "cannot open the demo file");
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw DemoError(path, 0, "cannot read the demo file");
-    return ParseDemo(text.str(), path);
+    std::string text;
+    switch (fileio::ReadWholeFile(path, &text)) {
+        case fileio::WholeRead::kOpenFailed: throw DemoError(path, 0, "cannot open the demo file");
+        case fileio::WholeRead::kReadFailed: throw DemoError(path, 0, "cannot read the demo file");
+        case fileio::WholeRead::kOk: break;
+    }
+    return ParseDemo(text, path);
 }
 
 }  // namespace orbiline::replay

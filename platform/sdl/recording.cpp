@@ -8,9 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "fileio/small_file.hpp"
 #include "scores/scorefile.hpp"
 
 namespace orbiline {
@@ -108,12 +107,7 @@ void GameRecording::Keep(bool bestCandidate) {
     fd_ = -1;
     const bool played = recorder_->Frame() >= 1;
     std::string content;
-    if (played) {
-        std::ifstream in(file_, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        content = text.str();
-    }
+    if (played) fileio::ReadWholeFile(file_, &content);
     std::string error;
     if (played && !ReplaceFileAtomically(lastPath_, content, &error))
         Warn("cannot keep the last game as \"" + lastPath_ + "\": " + error);

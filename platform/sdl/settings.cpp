@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "fileio/small_file.hpp"
 
 namespace orbiline {
 
@@ -49,11 +49,12 @@ std::string SettingsPath() {
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
-    std::istringstream in(text);
-    std::string line;
     bool section = false, haveScale = false, haveFullscreen = false;
-    while (std::getline(in, line)) {
-        line = Trim(line);
+    for (size_t start = 0; start < text.size();) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = Trim(text.substr(start, end - start));
+        start = end + 1;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
         if (line == "[window]") {
             if (section) return {};
@@ -82,15 +83,13 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
 WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     warning->clear();
     if (path.empty()) return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    if (fileio::ReadWholeFile(path, &text) != fileio::WholeRead::kOk) {
         if (errno != ENOENT) *warning = "cannot read " + path + ": " + std::strerror(errno) + "; using the defaults";
         return {};
     }
-    std::ostringstream text;
-    text << in.rdbuf();
     bool ok = false;
-    WindowSettings s = ParseSettings(text.str(), &ok);
+    WindowSettings s = ParseSettings(text, &ok);
     if (!ok) *warning = "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
     return s;
 }
