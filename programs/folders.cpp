@@ -3,20 +3,16 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+
+#include "fileio/paths.hpp"
 
 namespace orbiline::folders {
 
-namespace fs = std::filesystem;
-
 namespace {
 
-bool HasPictures(const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_regular_file(folder / "wind.gif", ec);
-}
+bool HasPictures(const std::string& folder) { return fileio::IsRegularFile(folder + "/wind.gif"); }
 
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
@@ -46,17 +42,14 @@ Folders Resolve(const std::string& exeFolder, const std::string& saveDir, const 
     Folders f;
     f.data = exeFolder;
     f.save = exeFolder;
-    const fs::path installedData = fs::path(exeFolder) / kInstalledData;
+    const std::string installedData = exeFolder + "/" + kInstalledData;
     if (!HasPictures(exeFolder) && HasPictures(installedData)) {
         f.installed = true;
-        f.data = fs::weakly_canonical(installedData).string();
+        char real[PATH_MAX];
+        f.data = ::realpath(installedData.c_str(), real) ? std::string(real) : installedData;
         f.save = UserSaveFolder(env);
     }
-    if (!saveDir.empty()) {
-        std::error_code ec;
-        fs::path absolute = fs::absolute(saveDir, ec);
-        f.save = WithoutTrailingSlash((ec ? fs::path(saveDir) : absolute.lexically_normal()).string());
-    }
+    if (!saveDir.empty()) f.save = WithoutTrailingSlash(fileio::AbsoluteNormal(saveDir));
     return f;
 }
 

@@ -1,8 +1,10 @@
 #include "replay/replay.hpp"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
+#include <cstring>
 
+#include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/png.hpp"
 #include "render/timers.hpp"
@@ -38,9 +40,8 @@ public:
         form_.drawLog = &draws_;
         form_.observer = this;
         if (!options.pngDir.empty()) {
-            std::error_code ec;
-            std::filesystem::create_directories(options.pngDir, ec);
-            if (ec) throw ReplayFailure("cannot create the folder " + options.pngDir + ": " + ec.message());
+            if (!fileio::MakeDirectories(options.pngDir))
+                throw ReplayFailure("cannot create the folder " + options.pngDir + ": " + std::strerror(errno));
         }
     }
 

@@ -1,8 +1,7 @@
 // The high-score table: loaded at start-up, ranked and saved when a game ends.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
+#include "fileio/paths.hpp"
 #include "scores/save_hold.hpp"
 #include "scores/scorefile.hpp"
 #include "shell/form1.hpp"
@@ -49,8 +48,7 @@ void Form1::SCORESAVE() {
     // A save folder of its own (per user) is made on the first save; the program's own
     // folder is never re-created. A failure shows up in the save.
     if (display.SaveFolder() != display.AppPath()) {
-        std::error_code ignored;
-        std::filesystem::create_directories(display.SaveFolder(), ignored);
+        fileio::MakeDirectories(display.SaveFolder());
     }
     bool ok = true;
     {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "fileio/paths.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "support/fixture.hpp"
@@ -64,6 +65,36 @@ TEST(Folders, SaveDirOptionWinsAndIsMadeAbsolute) {
     const folders::Folders f = folders::Resolve(t.path().string(), "rel/x", kEnv);
     EXPECT_EQ(f.save, (fs::current_path() / "rel/x").string());
     EXPECT_EQ(f.data, t.path().string());
+}
+
+TEST(Paths, NamesAreSplitAndNormalisedByTheirTextAlone) {
+    struct Case {
+        const char* path;
+        const char* parent;
+        const char* base;
+    };
+    for (const Case& c : {Case{"a/b/c.demo", "a/b", "c.demo"}, Case{"/a", "/", "a"}, Case{"a", "", "a"},
+                          Case{"/x//y", "/x", "y"}, Case{"d/", "d", ""}, Case{"/", "/", ""}}) {
+        EXPECT_EQ(fileio::ParentOf(c.path), c.parent) << c.path;
+        EXPECT_EQ(fileio::BaseName(c.path), c.base) << c.path;
+    }
+    EXPECT_EQ(fileio::AbsoluteNormal("/srv//scores/./x/../y/"), "/srv/scores/y");
+    EXPECT_EQ(fileio::AbsoluteNormal("/.."), "/");
+    EXPECT_EQ(fileio::AbsoluteNormal("rel/./x/.."), (fs::current_path() / "rel").string());
+}
+
+TEST(Paths, MakeDirectoriesMakesEveryMissingFolderAndRefusesAFileInTheWay) {
+    orbiline::testing::AssetFolder t;
+    const std::string deep = (t.path() / "a/b/c").string();
+    EXPECT_TRUE(fileio::MakeDirectories(deep));
+    EXPECT_TRUE(fs::is_directory(deep));
+    EXPECT_TRUE(fileio::MakeDirectories(deep + "/"));  // already there
+    Touch(t.path() / "file");
+    errno = 0;
+    EXPECT_FALSE(fileio::MakeDirectories((t.path() / "file").string()));
+    EXPECT_EQ(errno, ENOTDIR);
+    EXPECT_FALSE(fileio::MakeDirectories((t.path() / "file/below").string()));
+    EXPECT_FALSE(fileio::MakeDirectories(""));
 }
 
 TEST(CommandLine, ParsesOptionsOperandsAndErrors) {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 
+#include "fileio/paths.hpp"
 #include "fileio/small_file.hpp"
 #include "scores/scorefile.hpp"
 
@@ -48,8 +48,7 @@ GameRecording::GameRecording(std::string file, std::string saveFolder, bool ownS
         partFile_ = true;
         // A folder of the player's own is made when first needed, as the high-score save does.
         if (ownSaveFolder) {
-            std::error_code ignored;
-            std::filesystem::create_directories(saveFolder, ignored);
+            fileio::MakeDirectories(saveFolder);
         }
     }
     fd_ = ::open(file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 
+#include "fileio/paths.hpp"
 #include "fileio/small_file.hpp"
 
 namespace orbiline {
@@ -100,15 +100,13 @@ std::string FormatSettings(const WindowSettings& s) {
 }
 
 bool SaveSettings(const std::string& path, const WindowSettings& s, std::string* error) {
-    namespace fs = std::filesystem;
     if (path.empty()) {
         *error = "no settings folder (neither XDG_CONFIG_HOME nor HOME is set)";
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    if (ec) {
-        *error = "cannot create " + fs::path(path).parent_path().string() + ": " + ec.message();
+    const std::string folder = fileio::ParentOf(path);
+    if (!folder.empty() && !fileio::MakeDirectories(folder)) {
+        *error = "cannot create " + folder + ": " + std::strerror(errno);
         return false;
     }
     const std::string tmp = path + ".tmp." + std::to_string(getpid());

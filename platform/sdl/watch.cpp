@@ -7,10 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstdio>
-#include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <memory>
-#include <system_error>
 
+#include <sys/stat.h>
+
+#include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/sdl/pause_overlay.hpp"
 #include "platform/sdl/window_size.hpp"
@@ -20,7 +23,6 @@ namespace orbiline::watch {
 
 namespace {
 
-namespace fs = std::filesystem;
 
 // A termination signal ends the watch as Esc does, so the scratch folder goes too.
 volatile sig_atomic_t g_signalled = 0;
@@ -38,22 +40,20 @@ struct Failure {
 class ScratchFolder {
 public:
     ScratchFolder(const Options& options, const std::string& name) {
-        std::string pattern = (fs::temp_directory_path() / "orbiline-watch-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw Failure{"cannot make a scratch folder in " + fs::temp_directory_path().string()};
+        std::string pattern = fileio::TempFolder() + "/orbiline-watch-XXXXXX";
+        if (!mkdtemp(pattern.data())) throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
         root_ = pattern;
         path_ = root_ + "/" + name;
-        std::error_code ec;
-        fs::create_directory(path_, ec);
+        bool ok = ::mkdir(path_.c_str(), 0700) == 0;
         for (const char* picture : {"wind.gif", "title.gif", "title2.gif"})
-            if (!ec) fs::copy_file(options.pictures + "/" + picture, path_ + "/" + picture, ec);
-        if (ec) throw Failure{"cannot copy the pictures into " + path_ + ": " + ec.message()};
+            ok = ok && fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture);
+        if (!ok) throw Failure{"cannot copy the pictures into " + path_ + ": " + std::strerror(errno)};
         // The game starts from the player's table; a recording that carries its own replaces it.
-        if (fs::is_regular_file(options.scoresFrom + "/Dat.dat"))
-            fs::copy_file(options.scoresFrom + "/Dat.dat", path_ + "/Dat.dat", ec);
+        if (fileio::IsRegularFile(options.scoresFrom + "/Dat.dat"))
+            fileio::CopyFile(options.scoresFrom + "/Dat.dat", path_ + "/Dat.dat");
     }
     ~ScratchFolder() {
-        std::error_code ignored;
-        if (!root_.empty()) fs::remove_all(root_, ignored);
+        if (!root_.empty()) fileio::RemoveTree(root_);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -282,7 +282,7 @@ int Watch(const Options& options) {
             ~Quit() { SDL_Quit(); }
         } quit;
 
-        const std::string name = fs::path(options.demo).filename().string();
+        const std::string name = fileio::BaseName(options.demo);
         WatchWindow view("Orbiline: " + name, options.scale);
         bool pictured = false;
         replay::Options o;
