@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -170,10 +171,42 @@ bool IsNumber(const std::string& utf8) {
 // A font file read with positioned reads: the font library reads a few thousand small
 // pieces at start-up, and a buffered file stream turns each into a seek and a read.
 // (Mapping the file instead would count every page the library touches as ours.)
+// Most of its reads are two bytes long and fall in a few places of the file (lookups in
+// the face's tables): they are served from the last few 4 KB blocks read.
+constexpr size_t kFontBlock = 4096;
+constexpr int kFontBlocks = 8;
+
+struct FontBlock {
+    Sint64 start = -1;
+    size_t length = 0;
+    uint64_t lastUse = 0;
+    char bytes[kFontBlock];
+};
+
 struct PositionedFileData {
+    PositionedFileData(int f, Sint64 s) : fd(f), size(s) {}
     int fd;
     Sint64 size;
-    Sint64 pos;
+    Sint64 pos = 0;
+    uint64_t uses = 0;
+    FontBlock blocks[kFontBlocks];
+
+    // The block holding `at`, read in place of the least recently used one when needed.
+    const FontBlock* BlockAt(Sint64 at) {
+        FontBlock* oldest = &blocks[0];
+        for (FontBlock& b : blocks) {
+            if (at >= b.start && at < b.start + static_cast<Sint64>(b.length)) {
+                b.lastUse = ++uses;
+                return &b;
+            }
+            if (b.lastUse < oldest->lastUse) oldest = &b;
+        }
+        oldest->start = at - at % static_cast<Sint64>(kFontBlock);
+        const ssize_t n = pread(fd, oldest->bytes, kFontBlock, oldest->start);
+        oldest->length = n > 0 ? static_cast<size_t>(n) : 0;
+        oldest->lastUse = ++uses;
+        return at < oldest->start + static_cast<Sint64>(oldest->length) ? oldest : nullptr;
+    }
 };
 
 PositionedFileData& DataOf(SDL_RWops* rw) { return *static_cast<PositionedFileData*>(rw->hidden.unknown.data1); }
@@ -191,11 +224,22 @@ size_t PfRead(SDL_RWops* rw, void* out, size_t size, size_t count) {
     PositionedFileData& d = DataOf(rw);
     if (size == 0 || count == 0) return 0;
     const size_t want = size * count;
+    char* to = static_cast<char*>(out);
     size_t got = 0;
     while (got < want) {
-        const ssize_t n = pread(d.fd, static_cast<char*>(out) + got, want - got, d.pos + static_cast<Sint64>(got));
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
+        const Sint64 at = d.pos + static_cast<Sint64>(got);
+        if (want - got >= kFontBlock) {  // a whole table: straight into place
+            const ssize_t n = pread(d.fd, to + got, want - got, at);
+            if (n <= 0) break;
+            got += static_cast<size_t>(n);
+            continue;
+        }
+        const FontBlock* block = d.BlockAt(at);
+        if (!block) break;  // the end of the file, or a failed read
+        const size_t offset = static_cast<size_t>(at - block->start);
+        const size_t take = std::min(want - got, block->length - offset);
+        std::memcpy(to + got, block->bytes + offset, take);
+        got += take;
     }
     d.pos += static_cast<Sint64>(got);
     return got / size;
@@ -226,7 +270,7 @@ SDL_RWops* PositionedFile(const std::string& file) {
     rw->write = PfWrite;
     rw->close = PfClose;
     rw->type = SDL_RWOPS_UNKNOWN;
-    rw->hidden.unknown.data1 = new PositionedFileData{fd, static_cast<Sint64>(st.st_size), 0};
+    rw->hidden.unknown.data1 = new PositionedFileData(fd, static_cast<Sint64>(st.st_size));
     return rw;
 }
 
