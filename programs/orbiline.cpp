@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/media/font_choice.hpp"
 #include "platform/sdl/recording.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/watch.hpp"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
             return orbiline::cli::Fail(kProgram, "--scale wants a whole number from 1 to 100");
         options.scale = static_cast<int>(n);
     }
+    // The caption faces fontconfig chose are remembered between runs (and asked again when
+    // the font set-up changes): fontconfig's start-up is the longest part of the game's.
+    orbiline::media::UseFontChoiceFile(orbiline::media::DefaultFontChoiceFile());
     if (args.Has("--watch")) {
         if (args.Has("--record")) return orbiline::cli::Fail(kProgram, "--watch plays no game of its own to --record");
         // A copy of the save folder serves the watched game: the player's files stay as they are.

@@ -16,6 +16,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/media/font_choice.hpp"
 #include "platform/media/media.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -39,11 +40,6 @@ namespace {
 
 // Every character the captions use must be in the face we pick.
 constexpr const char* kNeededText = "0123456789ScoreHi ENDLESSNORMALGYOV連鎖ノーマルモードエンドレス★";
-
-struct FontFace {
-    std::string file;
-    int index = 0;
-};
 
 std::vector<FcChar32> Codepoints(const char* utf8) {
     std::vector<FcChar32> out;
@@ -128,39 +124,42 @@ FontFace FindJapanese() {
     return face;
 }
 
-// Looked up once per process: fontconfig's scan is the slow part.
-const FontFace& CaptionFace() {
-    static const FontFace face = [] {
-        FontFace f;
-        if (!FcInit()) {
-            std::fprintf(stderr, "orbiline: fontconfig could not be initialised; captions are not drawn\n");
-            return f;
-        }
-        for (const char* family : {"ＭＳ Ｐゴシック", "IPAPGothic"}) {
-            f = FindFamily(family);
-            if (!f.file.empty()) return f;
-        }
-        f = FindJapanese();
-        if (f.file.empty())
-            std::fprintf(stderr,
-                         "orbiline: no font with Japanese characters was found (install fonts-ipafont-gothic); "
-                         "captions are not drawn\n");
+FontFace LookUpCaptionFace() {
+    FontFace f;
+    if (!FcInit()) {
+        std::fprintf(stderr, "orbiline: fontconfig could not be initialised; captions are not drawn\n");
         return f;
-    }();
-    return face;
+    }
+    for (const char* family : {"ＭＳ Ｐゴシック", "IPAPGothic"}) {
+        f = FindFamily(family);
+        if (!f.file.empty()) return f;
+    }
+    f = FindJapanese();
+    if (f.file.empty())
+        std::fprintf(stderr,
+                     "orbiline: no font with Japanese characters was found (install fonts-ipafont-gothic); "
+                     "captions are not drawn\n");
+    return f;
 }
 
 // The stand-in face's digits are 0.625 em wide where the named face's are half-width, so
 // the seven-digit score would not fit its frame as laid out. Captions that are numbers
 // alone take the family's fixed-pitch face instead, whose digits are half-width.
-const FontFace& NumberFace() {
-    static const FontFace face = [] {
-        const FontFace& caption = CaptionFace();
-        if (caption.file.empty() || !FindFamily("ＭＳ Ｐゴシック").file.empty()) return caption;
-        FontFace f = FindFamily("IPAGothic");
-        return f.file.empty() ? caption : f;
-    }();
-    return face;
+FontFace LookUpNumberFace(const FontFace& caption) {
+    if (caption.file.empty() || !FindFamily("ＭＳ Ｐゴシック").file.empty()) return caption;
+    FontFace f = FindFamily("IPAGothic");
+    return f.file.empty() ? caption : f;
+}
+
+// Chosen once per process, and remembered between runs where the game asks for it.
+const CaptionFaces& Faces() {
+    static const CaptionFaces faces = ChooseCaptionFaces(FontChoiceFile(), [] {
+        CaptionFaces found;
+        found.caption = LookUpCaptionFace();
+        found.number = LookUpNumberFace(found.caption);
+        return found;
+    });
+    return faces;
 }
 
 bool IsNumber(const std::string& utf8) {
@@ -287,8 +286,8 @@ constexpr size_t kMaxCachedRuns = 512;
 }  // namespace
 
 struct TextRenderer::Impl {
-    FontFace face = CaptionFace();
-    FontFace numberFace = NumberFace();
+    FontFace face = Faces().caption;
+    FontFace numberFace = Faces().number;
     bool ttfReady = false;
     // One open font per face (caption, number), set to each caption's size and style as it
     // is rendered: every open font keeps its own copy of the face's tables, a few hundred
