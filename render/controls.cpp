@@ -1,5 +1,6 @@
 #include "render/controls.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace orbiline {
@@ -17,9 +18,13 @@ int Control::WidthPx() const { return ToPx(Width, Units()); }
 int Control::HeightPx() const { return ToPx(Height, Units()); }
 
 void Control::SetCaption(std::string text) {
+    // The status captions are set every frame, mostly to what they already say: the
+    // compositor need not hear of those.
+    const bool same = text == caption_;
+    const int width = Width, height = Height;
     caption_ = std::move(text);
     Fit();
-    Touch();
+    if (!same || Width != width || Height != height) Touch();
 }
 
 void Control::SetAutoSize(bool on) {
@@ -44,6 +49,17 @@ void Control::Fit() {
         Width = picture_->Width() + 2 * BorderWidth();
         Height = picture_->Height() + 2 * BorderWidth();
     }
+}
+
+void Window::MarkOwn(int x, int y, int w, int h) {
+    ++OwnRevision;
+    if (w <= 0 || h <= 0) return;
+    if (OwnDirty.Empty()) {
+        OwnDirty = PixelBox{x, y, x + w, y + h};
+        return;
+    }
+    OwnDirty = PixelBox{std::min(OwnDirty.X0, x), std::min(OwnDirty.Y0, y), std::max(OwnDirty.X1, x + w),
+                        std::max(OwnDirty.Y1, y + h)};
 }
 
 void Timer::SetEnabled(bool on) {

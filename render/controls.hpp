@@ -123,6 +123,12 @@ private:
     bool enabled_ = false;
 };
 
+// A box of pixels [X0, X1) x [Y0, Y1).
+struct PixelBox {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
+};
+
 // The top-level window Form1 as data.
 struct Window {
     std::string Caption;
@@ -137,6 +143,10 @@ struct Window {
     // The window's own, non-persistent surface (only the energy gauge is drawn on it).
     Surface Own;
     uint64_t OwnRevision = 0;
+    // Where Own was drawn since the compositor last looked (MarkOwn); a revision bumped
+    // without a box means anywhere.
+    PixelBox OwnDirty;
+    void MarkOwn(int x, int y, int w, int h);
     std::vector<Timer*> Timers;
 };
 

@@ -114,15 +114,29 @@ TEST(Compose, CursorFollowsTheMenu) {
 
 class ComposeChanges : public ::testing::Test {
 protected:
-    // Redraws what the tracker reports into `kept` and checks it against a whole composition.
+    // Redraws what the tracker reports into `kept` and checks it against a whole
+    // composition; returns the box around the areas redrawn.
     media::Rect Step(const char* what) {
-        const media::Rect area = tracker.Changed(win);
-        media::ComposeArea(win, text, kept, area);
+        areas = tracker.ChangedAreas(win);
+        media::Rect all{};
+        for (const media::Rect& area : areas) {
+            media::ComposeArea(win, text, kept, area);
+            all = all.Empty() ? area
+                              : media::Rect{std::min(all.X0, area.X0), std::min(all.Y0, area.Y0),
+                                            std::max(all.X1, area.X1), std::max(all.Y1, area.Y1)};
+        }
         Surface whole;
         media::Compose(win, text, whole);
         EXPECT_TRUE(kept == whole) << what;
-        return area;
+        return all;
     }
+    // Whether any area redrawn by the last step touches the pixel.
+    bool Redrew(int x, int y) const {
+        for (const media::Rect& a : areas)
+            if (x >= a.X0 && x < a.X1 && y >= a.Y0 && y < a.Y1) return true;
+        return false;
+    }
+    std::vector<media::Rect> areas;
     Game g;
     Window& win = *g.display.window();
     media::TextRenderer text;
@@ -147,8 +161,14 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     g.form.Label11.Visible = false;
     Step("a label hidden");
     win.Own.SetPixel(250, 340, RGB(9, 9, 9));
+    win.MarkOwn(250, 340, 1, 1);
+    Step("drawn on the window's own surface, saying where");
+    EXPECT_TRUE(Redrew(250, 340));
+    EXPECT_FALSE(Redrew(270, 360)) << "only where it was drawn";
+    win.Own.SetPixel(20, 20, RGB(9, 9, 8));
     ++win.OwnRevision;
-    Step("drawn on the window's own surface");
+    const media::Rect anywhere = Step("drawn on the window's own surface, not saying where");
+    EXPECT_EQ(anywhere.X1 - anywhere.X0, win.ClientWidth);
     g.form.Label11.Visible = true;
     g.form.Label11.Left += 3;
     Step("a label shown again elsewhere");
@@ -176,6 +196,23 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
     g.form.Form_KeyDown(VK_DOWN);
     const media::Rect cursor = Step("menu cursor down");
     EXPECT_EQ(cursor.Y1 - cursor.Y0, 40 + g.form.Shape1.HeightPx()) << "old and new cursor places only";
+}
+
+TEST_F(ComposeChanges, PlayFramesRedrawTheFieldAndGaugeNotTheUnchangedCaptions) {
+    g.form.StartPlay();
+    Step("start of play");
+    const Control& score = g.form.Label1;
+    const int sx = g.form.Frame1.LeftPx() + score.LeftPx() + 1, sy = g.form.Frame1.TopPx() + score.TopPx() + 1;
+    for (int frame = 0; frame < 3; ++frame) {
+        g.form.StageFrame();
+        Step("a stage frame");
+        EXPECT_TRUE(Redrew(5, 5)) << "the playfield, frame " << frame;
+        EXPECT_FALSE(Redrew(sx, sy)) << "the unchanged score, frame " << frame;
+    }
+    g.form.gs.SCORE += 10;
+    g.form.StageFrame();
+    Step("a frame that scores");
+    EXPECT_TRUE(Redrew(sx, sy)) << "the score caption beside the field";
 }
 
 class ComposePlay : public ::testing::Test {

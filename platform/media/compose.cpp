@@ -209,37 +209,62 @@ void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Drawn>& o
     for (const Control* child : c.Children) Walk(*child, x + b, y + b, out);
 }
 
-Rect ChangeTracker::Changed(const Window& window) {
+namespace {
+bool Touching(const Rect& a, const Rect& b) { return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1; }
+Rect Union(const Rect& a, const Rect& b) {
+    return Rect{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
+}
+// Past this many separate boxes, one box around them all costs less to keep track of.
+constexpr size_t kMaxAreas = 6;
+}  // namespace
+
+std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
     const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
     std::vector<Drawn> now;
     now.reserve(drawn_.size());
     const size_t first = CoverIndex(window);
     for (size_t i = first; i < window.Controls.size(); ++i) Walk(*window.Controls[i], 0, 0, now);
+    // The window's own surface shows when nothing covers it; drawn on without saying where,
+    // it counts as changed everywhere.
+    const bool ownDrawn = first == 0 && window.OwnRevision != ownRevision_;
     const bool sameLayers = known_ && first == first_ && now.size() == drawn_.size() &&
                             window.ClientWidth == width_ && window.ClientHeight == height_ &&
-                            (first > 0 || window.OwnRevision == ownRevision_);
-    Rect changed{};
-    auto add = [&changed](const Rect& r) {
+                            (!ownDrawn || !window.OwnDirty.Empty());
+    std::vector<Rect> areas;
+    auto add = [&](Rect r) {
+        r = Rect{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1), std::min(r.Y1, client.Y1)};
         if (r.Empty()) return;
-        changed = changed.Empty() ? r
-                                  : Rect{std::min(changed.X0, r.X0), std::min(changed.Y0, r.Y0),
-                                         std::max(changed.X1, r.X1), std::max(changed.Y1, r.Y1)};
+        // Merged with every box it touches, until it touches none.
+        for (size_t i = 0; i < areas.size();) {
+            if (Touching(areas[i], r)) {
+                r = Union(areas[i], r);
+                areas.erase(areas.begin() + static_cast<long>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        areas.push_back(r);
     };
-    if (!sameLayers) {
-        changed = client;
-    } else {
-        for (size_t i = 0; i < now.size(); ++i) {
+    bool whole = !sameLayers;
+    if (!whole) {
+        if (ownDrawn) add(Rect{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
+        for (size_t i = 0; i < now.size() && !whole; ++i) {
             const Drawn &a = drawn_[i], &b = now[i];
             if (a.control != b.control) {
-                changed = client;
-                break;
-            }
-            if (a.state != b.state || b.canvas || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 ||
-                a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
+                whole = true;
+            } else if (a.state != b.state || b.canvas || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 ||
+                       a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
                 add(a.box);
                 add(b.box);
             }
         }
+    }
+    if (whole) areas.assign(1, client);
+    if (areas.size() > kMaxAreas) {
+        Rect all = areas[0];
+        for (const Rect& r : areas) all = Union(all, r);
+        areas.assign(1, all);
     }
     drawn_ = std::move(now);
     known_ = true;
@@ -247,8 +272,16 @@ Rect ChangeTracker::Changed(const Window& window) {
     width_ = window.ClientWidth;
     height_ = window.ClientHeight;
     ownRevision_ = window.OwnRevision;
-    return Rect{std::max(changed.X0, 0), std::max(changed.Y0, 0), std::min(changed.X1, client.X1),
-                std::min(changed.Y1, client.Y1)};
+    window.OwnDirty = PixelBox{};
+    return areas;
+}
+
+Rect ChangeTracker::Changed(Window& window) {
+    const std::vector<Rect> areas = ChangedAreas(window);
+    if (areas.empty()) return Rect{};
+    Rect all = areas[0];
+    for (const Rect& r : areas) all = Union(all, r);
+    return all;
 }
 
 }  // namespace orbiline::media

@@ -73,9 +73,13 @@ size_t CoverIndex(const Window& window);
 // Controls beneath a cover are never drawn, so their changes do not count.
 class ChangeTracker {
 public:
-    // The rectangle that may differ from the last call's picture; the whole client area
-    // on the first call and whenever the set of controls drawn changed.
-    Rect Changed(const Window& window);
+    // The rectangles that may differ from the last call's picture (none when nothing
+    // changed; the whole client area on the first call and whenever the set of controls
+    // drawn changed). Overlapping or touching boxes are merged; a few at most. Takes
+    // (clears) the window's record of where its own surface was drawn.
+    std::vector<Rect> ChangedAreas(Window& window);
+    // The same as one rectangle holding them all.
+    Rect Changed(Window& window);
     // The next call reports the whole client area.
     void Forget() { known_ = false; }
 
