@@ -300,6 +300,7 @@ struct TextRenderer::Impl {
     };
     OpenFont fonts[2];
     std::map<std::tuple<int, int, std::string>, Run> runs;
+    std::map<std::tuple<int, int, std::string>, TextSize> sizes;
 
     Impl() {
         if (face.file.empty()) return;
@@ -351,12 +352,43 @@ struct TextRenderer::Impl {
         return open.font;
     }
 
-    const Run* Render(const Font& font, const std::string& utf8) {
+    // The size the caption has when drawn, without drawing it: hidden captions (and every
+    // caption a layout sizes itself to) are measured each time their text changes.
+    bool Measure(const Font& font, const std::string& utf8, TextSize* size) {
+        auto key = std::make_tuple(QuarterPoints(font), Style(font), utf8);
+        if (auto it = runs.find(key); it != runs.end()) {
+            *size = TextSize{it->second.width, it->second.height};
+            return true;
+        }
+        if (auto it = sizes.find(key); it != sizes.end()) {
+            *size = it->second;
+            return true;
+        }
         TTF_Font* f = Open(font, IsNumber(utf8));
-        if (!f) return nullptr;
+        if (!f) return false;
+        int w = 0, h = 0;
+        TextSize s{0, TTF_FontHeight(f)};  // what drawing gives an empty or zero-width caption
+        if (!utf8.empty()) {
+            if (TTF_SizeUTF8(f, utf8.c_str(), &w, &h) != 0) {
+                const Run* run = Render(font, utf8);
+                if (!run) return false;
+                *size = TextSize{run->width, run->height};
+                return true;
+            }
+            if (w > 0) s = TextSize{w, h};
+        }
+        if (sizes.size() >= kMaxCachedRuns) sizes.clear();
+        sizes.emplace(std::move(key), s);
+        *size = s;
+        return true;
+    }
+
+    const Run* Render(const Font& font, const std::string& utf8) {
         auto key = std::make_tuple(QuarterPoints(font), Style(font), utf8);
         auto it = runs.find(key);
         if (it != runs.end()) return &it->second;
+        TTF_Font* f = Open(font, IsNumber(utf8));
+        if (!f) return nullptr;
         if (runs.size() >= kMaxCachedRuns) runs.clear();
 
         Run run;
@@ -390,7 +422,8 @@ TextRenderer::~TextRenderer() = default;
 std::string TextRenderer::FontFile() const { return impl_->face.file; }
 
 TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
-    if (const Run* run = impl_->Render(font, utf8)) return TextSize{run->width, run->height};
+    TextSize size;
+    if (impl_->Measure(font, utf8, &size)) return size;
     // No font at all: a rough box so that layouts stay sane.
     int px = static_cast<int>(std::lround(font.SizePt * 96 / 72));
     return TextSize{static_cast<int>(utf8.size()) * px / 2, px + 2};
