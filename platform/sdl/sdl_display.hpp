@@ -14,8 +14,7 @@
 #include "render/display.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace orbiline {
@@ -133,19 +132,17 @@ private:
     Window* window_ = nullptr;
     EventHandler* handler_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureW_ = 0, textureH_ = 0;
+    // The window's surface as last drawn into: a new one holds nothing of ours.
+    SDL_Surface* surface_ = nullptr;
+    int surfaceW_ = 0, surfaceH_ = 0;
     media::TextRenderer text_;
     Surface frame_;
-    Surface shown_;  // the last image presented
+    Surface shown_;  // the last image presented, when the window's surface cannot tell
     media::ChangeTracker tracker_;
     bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
     uint64_t shownSignature_ = 0;
-    // The renderer draws into the window's surface, so a part of it can be presented.
-    bool partialPresent_ = false;
     std::mt19937_64 rng_;
     DisplayHooks* hooks_ = nullptr;
 };
