@@ -7,6 +7,7 @@
 #include "platform/sdl/pause_overlay.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
+#include "platform/sdl/x11_wait.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -88,6 +89,7 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
 }
 
 SdlDisplay::~SdlDisplay() {
+    x11Wait_.reset();
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
     SDL_Quit();
@@ -269,8 +271,8 @@ bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, 
 
 int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
 
-void SdlDisplay::Present(bool force) {
-    if (!sdlWindow_) return;
+bool SdlDisplay::Present(bool force) {
+    if (!sdlWindow_) return false;
     shownSignature_ = Signature();
     const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
@@ -311,7 +313,7 @@ void SdlDisplay::Present(bool force) {
     SDL_Rect changed{0, 0, cw, ch};
     if (!whole) {
         changed = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(frame_), cw, ch, area);
-        if (changed.w == 0) return;
+        if (changed.w == 0) return false;
     }
     // Black bars only exist when the window is larger than the enlarged image.
     if (whole && (place.x > 0 || place.y > 0 || out->w > cw * place.factor || out->h > ch * place.factor))
@@ -322,28 +324,32 @@ void SdlDisplay::Present(bool force) {
     const SDL_Rect written = CopyPlaced(frame_, changed, out, place);
     // Only the changed rectangle goes to the X server (the title's picture changes a
     // hundred times a second; the rest of the window stays).
-    if (whole)
-        SDL_UpdateWindowSurface(sdlWindow_);
-    else if (written.w > 0)
-        SDL_UpdateWindowSurfaceRects(sdlWindow_, &written, 1);
+    if (whole) return SDL_UpdateWindowSurface(sdlWindow_) == 0;
+    return written.w > 0 && SDL_UpdateWindowSurfaceRects(sdlWindow_, &written, 1) == 0;
 }
 
 void SdlDisplay::Run() {
     if (!sdlWindow_) CreateWindow();
     SDL_ShowWindow(sdlWindow_);
     Present(true);
+    x11Wait_ = X11Wait::For(sdlWindow_);
     for (;;) {
         const int64_t wait = MsUntilNextTimer();
         bool force = false;
-        SDL_Event event;
-        // Sleeps until an event arrives or the next timer is due; never spins.
-        if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
-            force |= Dispatch(event);
+        // Sleeps until an event arrives or the next timer is due; never spins. With a pad
+        // open SDL's own wait reads it; on X without pads the connection itself is watched.
+        if (x11Wait_ && SDL_NumJoysticks() == 0) {
+            x11Wait_->Wait(wait);
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
+                force |= Dispatch(event);
+        }
         force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
-        if (force || Signature() != shownSignature_) Present(force);
+        if ((force || Signature() != shownSignature_) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
 

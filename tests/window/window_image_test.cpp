@@ -6,9 +6,11 @@
 
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "platform/sdl/window_image.hpp"
+#include "platform/sdl/x11_wait.hpp"
 
 namespace orbiline {
 namespace {
@@ -154,6 +156,39 @@ TEST(WindowImage, OnlyXrgbSurfacesAreComparedInPlace) {
         EXPECT_EQ(HoldsColors(s), holds) << SDL_GetPixelFormatName(format);
         SDL_FreeSurface(s);
     }
+}
+
+}  // namespace
+}  // namespace orbiline
+
+// The idle wait on X: blocks until the next timer, never past the next pump, and pumps
+// only for events or when the pump is due.
+namespace orbiline {
+namespace {
+
+TEST(IdleWait, BlocksUntilTheTimerButNotPastThePump) {
+    struct Case {
+        int64_t timerDue, sincePump;
+        int block;
+    };
+    for (const Case& c : {Case{10, 0, 10}, Case{10, 95, 5}, Case{0, 0, 0}, Case{-1, 0, 100},
+                          Case{-1, 40, 60}, Case{-1, 100, 0}, Case{-1, 5000, 0}, Case{250, 20, 80}}) {
+        EXPECT_EQ(idle::BlockMs(c.timerDue, c.sincePump), c.block) << c.timerDue << " " << c.sincePump;
+    }
+    for (auto [readable, queued, since, pump] :
+         {std::tuple{false, false, 0, false}, {false, false, 99, false}, {false, false, 100, true},
+          {true, false, 0, true}, {false, true, 0, true}}) {
+        EXPECT_EQ(idle::MustPump(readable, queued, since), pump) << readable << queued << since;
+    }
+}
+
+TEST(IdleWait, NotOnAScreenWithoutX) {
+    // The dummy driver has no X connection: the window keeps SDL's own wait.
+    SDL_Window* w = SDL_CreateWindow("t", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(w, nullptr) << SDL_GetError();
+    EXPECT_EQ(X11Wait::For(w), nullptr);
+    EXPECT_EQ(X11Wait::For(nullptr), nullptr);
+    SDL_DestroyWindow(w);
 }
 
 }  // namespace
