@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,56 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     g.form.Label11.Visible = true;
     g.form.Label11.Left += 3;
     Step("a label shown again elsewhere");
+}
+
+// The back colour shows only around a picture, never over it: picture boxes larger and
+// smaller than their picture, bordered or not, composed whole and in parts.
+TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
+    struct Case {
+        const char* what;
+        int w, h, picW, picH;
+        bool sunken, picture;
+    };
+    const Color back = RGB(0, 0, 200);
+    media::TextRenderer text;
+    for (const Case& c : {Case{"larger than its picture", 12, 10, 5, 4, false, true},
+                          Case{"bordered, larger", 12, 10, 5, 4, true, true},
+                          Case{"picture clipped", 6, 5, 9, 8, true, true}, Case{"no picture", 8, 6, 0, 0, false, false},
+                          Case{"picture exactly fills", 9, 7, 5, 3, true, true}}) {
+        SCOPED_TRACE(c.what);
+        Window win;
+        win.ClientWidth = 20;
+        win.ClientHeight = 16;
+        win.BackColor = kWhite;
+        Control box(ControlKind::PictureBox, "p");
+        auto pic = std::make_shared<Surface>(c.picW, c.picH);
+        for (int y = 0; y < c.picH; ++y)
+            for (int x = 0; x < c.picW; ++x) pic->SetPixel(x, y, RGB(10 + x, 20 + y, 30));
+        if (c.picture) box.SetPicture(pic);
+        box.Left = 3;
+        box.Top = 2;
+        box.Width = c.w;
+        box.Height = c.h;
+        box.SunkenBorder = c.sunken;
+        box.BackColor = back;
+        win.Controls.push_back(&box);
+        Surface whole(20, 16, kBlack);
+        media::ComposeArea(win, text, whole, media::Rect{0, 0, 20, 16});
+        const int b = box.BorderWidth();
+        for (int y = 2 + b; y < 2 + c.h - b; ++y)
+            for (int x = 3 + b; x < 3 + c.w - b; ++x) {
+                const int px = x - 3 - b, py = y - 2 - b;
+                const Color want = px < c.picW && py < c.picH ? pic->Pixel(px, py) : back;
+                ASSERT_EQ(whole.Pixel(x, y), want) << x << "," << y;
+            }
+        // Any part composed alone gives the same pixels there.
+        for (const media::Rect part : {media::Rect{4, 3, 7, 5}, media::Rect{0, 5, 20, 6}, media::Rect{9, 0, 20, 16}}) {
+            Surface parts(20, 16, kBlack);
+            media::ComposeArea(win, text, parts, part);
+            for (int y = part.Y0; y < part.Y1; ++y)
+                for (int x = part.X0; x < part.X1; ++x) ASSERT_EQ(parts.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {

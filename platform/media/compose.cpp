@@ -104,8 +104,22 @@ private:
     void DrawPictureBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
         const int b = c.BorderWidth();
         const Rect inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
-        Fill(out_, inner, inner, c.BackColor);
-        if (c.Picture()) Copy(out_, inner, x + b, y + b, *c.Picture());
+        if (const Surface* pic = c.Picture().get()) {
+            // The picture is opaque: only the back colour around it is filled (the title
+            // redraws its picture a hundred times a second).
+            const Rect under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
+            if (under.Empty()) {
+                Fill(out_, inner, inner, c.BackColor);
+            } else {
+                Fill(out_, inner, Rect{inner.X0, inner.Y0, inner.X1, under.Y0}, c.BackColor);
+                Fill(out_, inner, Rect{inner.X0, under.Y1, inner.X1, inner.Y1}, c.BackColor);
+                Fill(out_, inner, Rect{inner.X0, under.Y0, under.X0, under.Y1}, c.BackColor);
+                Fill(out_, inner, Rect{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
+            }
+            Copy(out_, inner, x + b, y + b, *pic);
+        } else {
+            Fill(out_, inner, inner, c.BackColor);
+        }
         if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         if (b > 0) Sunken(out_, clip, x, y, w, h);
         DrawChildren(c, x + b, y + b, inner);

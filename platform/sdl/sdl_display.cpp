@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include "platform/sdl/pause_overlay.hpp"
+#include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
+#include "platform/sdl/x11_wait.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -56,11 +58,8 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
     if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
     if (options_.fullscreen) settings_.fullscreen = true;
-    // Nearest-neighbour scaling keeps the pixels sharp when the window is enlarged.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    // One small image a frame: the software renderer presents it at a fraction of the
-    // start-up time and memory that a GL context costs.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    // The window's surface is the X server's shared image, not a GL texture: one small
+    // image a frame costs a fraction of the start-up time and memory of a GL context.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     EndOnTerminationSignals();
@@ -90,9 +89,8 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
 }
 
 SdlDisplay::~SdlDisplay() {
+    x11Wait_.reset();
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
     SDL_Quit();
 }
@@ -146,12 +144,9 @@ void SdlDisplay::Sleep(int ms) {
 
 void SdlDisplay::EndProcess(int exitStatus) {
     if (hooks_) hooks_->Ending(exitStatus);
-    if (texture_) SDL_DestroyTexture(texture_);
-    if (renderer_) SDL_DestroyRenderer(renderer_);
     if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
-    texture_ = nullptr;
-    renderer_ = nullptr;
     sdlWindow_ = nullptr;
+    surface_ = nullptr;
     SDL_Quit();
     std::exit(exitStatus);
 }
@@ -199,14 +194,6 @@ void SdlDisplay::CreateWindow() {
     }
     SDL_SetWindowMinimumSize(sdlWindow_, w, h);
     OpenAtChosenSize();
-    renderer_ = SDL_CreateRenderer(sdlWindow_, -1, 0);
-    if (!renderer_) renderer_ = SDL_CreateRenderer(sdlWindow_, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer_) {
-        std::fprintf(stderr, "orbiline: cannot draw into the window: %s\n", SDL_GetError());
-        EndProcess(1);
-    }
-    SDL_RendererInfo info{};
-    partialPresent_ = SDL_GetRendererInfo(renderer_, &info) == 0 && info.name && std::strcmp(info.name, "software") == 0;
     // Keys are read as keys: no text input, no input-method window.
     SDL_StopTextInput();
 }
@@ -260,8 +247,6 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
         case SDL_CONTROLLERAXISMOTION: PadEvent(event); return false;
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: return true;
         default: return false;
     }
 }
@@ -286,42 +271,8 @@ bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, 
 
 int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
 
-namespace {
-// The smallest rectangle holding every pixel of `area` in which two same-sized images
-// differ (empty when they are equal there; the whole image when most rows differ).
-SDL_Rect ChangedRect(const Surface& a, const Surface& b, const media::Rect& area) {
-    if (area.Empty()) return SDL_Rect{0, 0, 0, 0};
-    const int w = a.Width(), h = a.Height();
-    const size_t rowBytes = static_cast<size_t>(area.X1 - area.X0) * sizeof(Color);
-    auto same = [&](int y) { return std::memcmp(a.Row(y) + area.X0, b.Row(y) + area.X0, rowBytes) == 0; };
-    int y0 = area.Y0, y1 = area.Y1;
-    while (y0 < y1 && same(y0)) ++y0;
-    if (y0 == y1) return SDL_Rect{0, 0, 0, 0};
-    while (same(y1 - 1)) --y1;
-    // Changes over most of the height (play: the stars scroll the whole field) are
-    // presented whole; narrowing them costs more than it saves.
-    if ((y1 - y0) * 4 > h * 3) return SDL_Rect{0, 0, w, h};
-    int x0 = area.X1, x1 = area.X0;
-    for (int y = y0; y < y1; ++y) {
-        if (same(y)) continue;
-        const Color *ra = a.Row(y), *rb = b.Row(y);
-        for (int x = area.X0; x < x0; ++x)
-            if (ra[x] != rb[x]) {
-                x0 = x;
-                break;
-            }
-        for (int x = area.X1 - 1; x >= x1; --x)
-            if (ra[x] != rb[x]) {
-                x1 = x + 1;
-                break;
-            }
-    }
-    return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
-}
-}  // namespace
-
-void SdlDisplay::Present(bool force) {
-    if (!renderer_) return;
+bool SdlDisplay::Present(bool force) {
+    if (!sdlWindow_) return false;
     shownSignature_ = Signature();
     const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
@@ -335,76 +286,70 @@ void SdlDisplay::Present(bool force) {
     media::ComposeArea(*window_, text_, frame_, area);
     frameCurrent_ = !paused_;  // the overlay is not part of the composition
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
-    const bool sameSize = shown_.Width() == frame_.Width() && shown_.Height() == frame_.Height();
-    SDL_Rect changed{0, 0, frame_.Width(), frame_.Height()};
-    if (!force && sameSize) {
-        changed = ChangedRect(shown_, frame_, area);
-        if (changed.w == 0) return;
+
+    // The window's own surface (the X server's shared image): fetched again each time,
+    // since a size change replaces it, and then holds nothing of ours.
+    SDL_Surface* out = SDL_GetWindowSurface(sdlWindow_);
+    if (!out) {
+        std::fprintf(stderr, "orbiline: cannot draw into the window: %s\n", SDL_GetError());
+        EndProcess(1);
     }
-    bool whole = force || !sameSize || !partialPresent_ ||
-                 (changed.w == frame_.Width() && changed.h == frame_.Height());
-    if (!texture_ || textureW_ != frame_.Width() || textureH_ != frame_.Height()) {
-        if (texture_) SDL_DestroyTexture(texture_);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame_.Width(),
-                                     frame_.Height());
-        if (!texture_) {
-            std::fprintf(stderr, "orbiline: cannot create the screen texture: %s\n", SDL_GetError());
-            EndProcess(1);
-        }
-        textureW_ = frame_.Width();
-        textureH_ = frame_.Height();
-        // Scaled by the largest whole factor that fits, centred on black.
-        SDL_RenderSetLogicalSize(renderer_, textureW_, textureH_);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        changed = SDL_Rect{0, 0, textureW_, textureH_};
+    const bool fresh = out != surface_ || out->w != surfaceW_ || out->h != surfaceH_;
+    surface_ = out;
+    surfaceW_ = out->w;
+    surfaceH_ = out->h;
+    const Placement place = PlaceImage(cw, ch, out->w, out->h);
+    // Unscaled in our own pixel layout, the surface itself is what was shown; otherwise
+    // a copy of the image keeps it.
+    const bool inPlace = place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch &&
+                         HoldsColors(out);
+    bool whole = force || fresh;
+    if (inPlace) {
+        if (!shown_.Empty()) shown_ = Surface();
+    } else if (shown_.Width() != cw || shown_.Height() != ch) {
+        shown_.Resize(cw, ch);
         whole = true;
     }
-    SDL_UpdateTexture(texture_, &changed, frame_.Row(changed.y) + changed.x,
-                      frame_.Width() * static_cast<int>(sizeof(Color)));
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer_, &outW, &outH);
-    const bool unscaled = outW == textureW_ && outH == textureH_;
-    if (!whole && unscaled) {
-        // The software renderer draws into the window's own surface: copy the changed
-        // rectangle there and send only that to the X server (the title's picture
-        // changes a hundred times a second; the rest of the window stays).
-        SDL_RenderCopy(renderer_, texture_, &changed, &changed);
-        SDL_RenderFlush(renderer_);
-        SDL_UpdateWindowSurfaceRects(sdlWindow_, &changed, 1);
-    } else {
-        // Black bars only exist when the window is larger than the scaled image.
-        if (!unscaled) {
-            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-            SDL_RenderClear(renderer_);
-        }
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+    SDL_Rect changed{0, 0, cw, ch};
+    if (!whole) {
+        changed = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(frame_), cw, ch, area);
+        if (changed.w == 0) return false;
     }
-    if (whole) {
-        std::swap(shown_, frame_);  // the next compose repaints frame_ whole
-        frameCurrent_ = false;
-    } else {
+    // Black bars only exist when the window is larger than the enlarged image.
+    if (whole && (place.x > 0 || place.y > 0 || out->w > cw * place.factor || out->h > ch * place.factor))
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    if (!inPlace)
         for (int y = changed.y; y < changed.y + changed.h; ++y)
             std::memcpy(shown_.Row(y) + changed.x, frame_.Row(y) + changed.x, changed.w * sizeof(Color));
-    }
+    const SDL_Rect written = CopyPlaced(frame_, changed, out, place);
+    // Only the changed rectangle goes to the X server (the title's picture changes a
+    // hundred times a second; the rest of the window stays).
+    if (whole) return SDL_UpdateWindowSurface(sdlWindow_) == 0;
+    return written.w > 0 && SDL_UpdateWindowSurfaceRects(sdlWindow_, &written, 1) == 0;
 }
 
 void SdlDisplay::Run() {
     if (!sdlWindow_) CreateWindow();
     SDL_ShowWindow(sdlWindow_);
     Present(true);
+    x11Wait_ = X11Wait::For(sdlWindow_);
     for (;;) {
         const int64_t wait = MsUntilNextTimer();
         bool force = false;
-        SDL_Event event;
-        // Sleeps until an event arrives or the next timer is due; never spins.
-        if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
-            force |= Dispatch(event);
+        // Sleeps until an event arrives or the next timer is due; never spins. With a pad
+        // open SDL's own wait reads it; on X without pads the connection itself is watched.
+        if (x11Wait_ && SDL_NumJoysticks() == 0) {
+            x11Wait_->Wait(wait);
+        } else {
+            SDL_Event event;
+            if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
+                force |= Dispatch(event);
+        }
         force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
-        if (force || Signature() != shownSignature_) Present(force);
+        if ((force || Signature() != shownSignature_) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
 

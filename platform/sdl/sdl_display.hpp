@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <random>
 #include <string>
@@ -11,11 +12,11 @@
 #include "platform/media/media.hpp"
 #include "platform/sdl/gamepad.hpp"
 #include "platform/sdl/settings.hpp"
+#include "platform/sdl/x11_wait.hpp"
 #include "render/display.hpp"
 
 struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
+struct SDL_Surface;
 union SDL_Event;
 
 namespace orbiline {
@@ -95,8 +96,9 @@ private:
     bool Dispatch(const SDL_Event& event);
     // One pump's timer ticks (render/timers.hpp).
     bool DeliverDueTimers();
-    // Composes the client area; presents it if it changed or if `force`.
-    void Present(bool force);
+    // Composes the client area; presents it if it changed or if `force`. True when it
+    // was sent to the screen.
+    bool Present(bool force);
     // A cheap digest of every control property the compositor reads; drawing on the
     // playfield or the window's surface only happens in frames, which always present.
     uint64_t Signature() const;
@@ -133,19 +135,18 @@ private:
     Window* window_ = nullptr;
     EventHandler* handler_ = nullptr;
     SDL_Window* sdlWindow_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
-    int textureW_ = 0, textureH_ = 0;
+    // The window's surface as last drawn into: a new one holds nothing of ours.
+    SDL_Surface* surface_ = nullptr;
+    int surfaceW_ = 0, surfaceH_ = 0;
+    std::unique_ptr<X11Wait> x11Wait_;  // the idle wait on X; null elsewhere
     media::TextRenderer text_;
     Surface frame_;
-    Surface shown_;  // the last image presented
+    Surface shown_;  // the last image presented, when the window's surface cannot tell
     media::ChangeTracker tracker_;
     bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
     uint64_t shownSignature_ = 0;
-    // The renderer draws into the window's surface, so a part of it can be presented.
-    bool partialPresent_ = false;
     std::mt19937_64 rng_;
     DisplayHooks* hooks_ = nullptr;
 };

@@ -1,0 +1,64 @@
+#include "platform/sdl/x11_wait.hpp"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <poll.h>
+
+#include <algorithm>
+
+namespace orbiline {
+
+namespace idle {
+int BlockMs(int64_t timerDueInMs, int64_t msSincePump) {
+    const int64_t untilPump = std::max<int64_t>(0, kPumpEveryMs - msSincePump);
+    const int64_t ms = timerDueInMs < 0 ? untilPump : std::min(std::max<int64_t>(0, timerDueInMs), untilPump);
+    return static_cast<int>(ms);
+}
+
+bool MustPump(bool readable, bool alreadyQueued, int64_t msSincePump) {
+    return readable || alreadyQueued || msSincePump >= kPumpEveryMs;
+}
+}  // namespace idle
+
+std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+        return nullptr;
+    return std::unique_ptr<X11Wait>(new X11Wait(info.info.x11.display));
+#else
+    (void)window;
+    return nullptr;
+#endif
+}
+
+X11Wait::~X11Wait() = default;
+
+void X11Wait::Wait(int64_t timerDueInMs) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    Display* dpy = static_cast<Display*>(display_);
+    bool readable = false;
+    // Events read along with a reply (the present waits for one) sit in Xlib's queue and
+    // would never make the connection readable: look there first (no system call).
+    bool queued = XEventsQueued(dpy, QueuedAlready) > 0;
+    int64_t sincePump = static_cast<int64_t>(SDL_GetTicks64() - lastPump_);
+    if (!queued && !SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) {
+        const int ms = idle::BlockMs(timerDueInMs, sincePump);
+        if (unsent_) XFlush(dpy);  // what was asked for reaches the server before we sleep
+        unsent_ = false;
+        pollfd fd{ConnectionNumber(dpy), POLLIN, 0};
+        readable = poll(&fd, 1, ms) > 0 && (fd.revents & (POLLIN | POLLHUP | POLLERR));
+        sincePump = static_cast<int64_t>(SDL_GetTicks64() - lastPump_);
+    }
+    if (idle::MustPump(readable, queued, sincePump)) {
+        SDL_PumpEvents();
+        lastPump_ = SDL_GetTicks64();
+        unsent_ = true;
+    }
+#else
+    (void)timerDueInMs;
+#endif
+}
+
+}  // namespace orbiline
