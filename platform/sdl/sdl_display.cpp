@@ -277,13 +277,13 @@ bool SdlDisplay::Present(bool force) {
     const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
     // last composition (the title redraws its picture, not the whole window).
-    media::Rect area = tracker_.Changed(*window_);
+    std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
     if (frame_.Width() != cw || frame_.Height() != ch) {
         frame_.Resize(cw, ch, window_->BackColor);
         frameCurrent_ = false;
     }
-    if (!frameCurrent_ || paused_) area = media::Rect{0, 0, cw, ch};
-    media::ComposeArea(*window_, text_, frame_, area);
+    if (!frameCurrent_ || paused_) areas.assign(1, media::Rect{0, 0, cw, ch});
+    for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
     frameCurrent_ = !paused_;  // the overlay is not part of the composition
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
 
@@ -310,22 +310,32 @@ bool SdlDisplay::Present(bool force) {
         shown_.Resize(cw, ch);
         whole = true;
     }
-    SDL_Rect changed{0, 0, cw, ch};
-    if (!whole) {
-        changed = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(frame_), cw, ch, area);
-        if (changed.w == 0) return false;
+    std::vector<SDL_Rect> changed;
+    if (whole) {
+        changed.push_back(SDL_Rect{0, 0, cw, ch});
+    } else {
+        for (const media::Rect& area : areas) {
+            const SDL_Rect r = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(frame_), ch, area);
+            if (r.w > 0) changed.push_back(r);
+        }
+        if (changed.empty()) return false;
     }
     // Black bars only exist when the window is larger than the enlarged image.
     if (whole && (place.x > 0 || place.y > 0 || out->w > cw * place.factor || out->h > ch * place.factor))
         SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-    if (!inPlace)
-        for (int y = changed.y; y < changed.y + changed.h; ++y)
-            std::memcpy(shown_.Row(y) + changed.x, frame_.Row(y) + changed.x, changed.w * sizeof(Color));
-    const SDL_Rect written = CopyPlaced(frame_, changed, out, place);
-    // Only the changed rectangle goes to the X server (the title's picture changes a
-    // hundred times a second; the rest of the window stays).
+    std::vector<SDL_Rect> written;
+    for (const SDL_Rect& r : changed) {
+        if (!inPlace)
+            for (int y = r.y; y < r.y + r.h; ++y)
+                std::memcpy(shown_.Row(y) + r.x, frame_.Row(y) + r.x, r.w * sizeof(Color));
+        const SDL_Rect w = CopyPlaced(frame_, r, out, place);
+        if (w.w > 0) written.push_back(w);
+    }
+    // Only the changed rectangles go to the X server (the title's picture changes a
+    // hundred times a second, play's field thirty; the rest of the window stays).
     if (whole) return SDL_UpdateWindowSurface(sdlWindow_) == 0;
-    return written.w > 0 && SDL_UpdateWindowSurfaceRects(sdlWindow_, &written, 1) == 0;
+    return !written.empty() &&
+           SDL_UpdateWindowSurfaceRects(sdlWindow_, written.data(), static_cast<int>(written.size())) == 0;
 }
 
 void SdlDisplay::Run() {

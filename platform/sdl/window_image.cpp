@@ -24,7 +24,7 @@ bool HoldsColors(const SDL_Surface* s) {
 
 ColorRows RowsOf(const SDL_Surface* s) { return {static_cast<const Color*>(s->pixels), s->pitch / 4}; }
 
-SDL_Rect ChangedRect(ColorRows a, ColorRows b, int w, int h, const media::Rect& area) {
+SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const media::Rect& area) {
     if (area.Empty()) return SDL_Rect{0, 0, 0, 0};
     const size_t rowBytes = static_cast<size_t>(area.X1 - area.X0) * sizeof(Color);
     auto same = [&](int y) { return std::memcmp(a.Row(y) + area.X0, b.Row(y) + area.X0, rowBytes) == 0; };
@@ -32,9 +32,9 @@ SDL_Rect ChangedRect(ColorRows a, ColorRows b, int w, int h, const media::Rect& 
     while (y0 < y1 && same(y0)) ++y0;
     if (y0 == y1) return SDL_Rect{0, 0, 0, 0};
     while (same(y1 - 1)) --y1;
-    // Changes over most of the height (play: the stars scroll the whole field) are
-    // presented whole; narrowing them costs more than it saves.
-    if ((y1 - y0) * 4 > h * 3) return SDL_Rect{0, 0, w, h};
+    // Changes over most of the height (play: the stars scroll the whole field) take the
+    // area's full width; narrowing them costs more than it saves.
+    if ((y1 - y0) * 4 > h * 3) return SDL_Rect{area.X0, y0, area.X1 - area.X0, y1 - y0};
     int x0 = area.X1, x1 = area.X0;
     for (int y = y0; y < y1; ++y) {
         if (same(y)) continue;

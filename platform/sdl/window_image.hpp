@@ -31,9 +31,9 @@ inline ColorRows RowsOf(const Surface& s) { return {s.Pixels().data(), s.Width()
 bool HoldsColors(const SDL_Surface* s);
 ColorRows RowsOf(const SDL_Surface* s);
 
-// The smallest rectangle holding every pixel of `area` in which two w x h images differ
-// (empty when they are equal there; the whole image when most rows differ).
-SDL_Rect ChangedRect(ColorRows a, ColorRows b, int w, int h, const media::Rect& area);
+// The smallest rectangle holding every pixel of `area` in which two images of height h
+// differ (empty when they are equal there; the area's full width when most rows differ).
+SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const media::Rect& area);
 
 // Copies `rect` of `image` into `out` as `place` says, clipped to `out`, in out's pixel
 // format; returns the part of `out` written (empty when none).

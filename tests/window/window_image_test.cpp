@@ -128,7 +128,8 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
         {"corners of a box", {{3, 2}, {11, 9}, {19, 4}}, all, {3, 2, 17, 8}},
         {"first and last column", {{0, 4}, {19, 5}}, all, {0, 4, 20, 2}},
         {"outside the area: not looked at", {{1, 1}, {10, 10}}, {5, 5, 15, 15}, {10, 10, 1, 1}},
-        {"most rows: the whole image", {{4, 0}, {4, 12}}, all, {0, 0, w, h}},
+        {"most rows: the area's width", {{4, 0}, {4, 12}}, all, {0, 0, w, 13}},
+        {"most rows of a narrower area: its width only", {{6, 0}, {6, 12}}, {5, 0, 15, h}, {5, 0, 10, 13}},
         {"three quarters of the rows exactly: narrowed", {{4, 0}, {6, 11}}, all, {4, 0, 3, 12}},
     };
     for (const Case& c : cases) {
@@ -137,7 +138,7 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) shown[static_cast<size_t>(y) * stride + x] = next.Pixel(x, y);
         for (auto [x, y] : c.changes) shown[static_cast<size_t>(y) * stride + x] ^= 0x010000;
-        const SDL_Rect r = ChangedRect(ColorRows{shown.data(), stride}, RowsOf(next), w, h, c.area);
+        const SDL_Rect r = ChangedRect(ColorRows{shown.data(), stride}, RowsOf(next), h, c.area);
         EXPECT_EQ(r.w * r.h == 0, c.want.w * c.want.h == 0);
         if (c.want.w * c.want.h == 0) continue;
         EXPECT_EQ(r.x, c.want.x);
