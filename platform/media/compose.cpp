@@ -117,8 +117,8 @@ private:
                 Fill(out_, inner, Rect{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
             }
             Copy(out_, inner, x + b, y + b, *pic);
-        } else {
-            Fill(out_, inner, inner, c.BackColor);
+        } else if (c.Canvas.Width() < w - 2 * b || c.Canvas.Height() < h - 2 * b) {
+            Fill(out_, inner, inner, c.BackColor);  // a canvas as large as the box hides it (the playfield)
         }
         if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         if (b > 0) Sunken(out_, clip, x, y, w, h);
@@ -175,13 +175,28 @@ void Compose(const Window& window, TextRenderer& text, Surface& out) {
 }
 
 void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area) {
-    const size_t first = CoverIndex(window);
     // Every drawing step is clipped, so a part of the area comes out as it would whole.
     const Rect client = Intersect(area, Rect{0, 0, std::min(window.ClientWidth, out.Width()),
                                              std::min(window.ClientHeight, out.Height())});
     if (client.Empty()) return;
-    if (first == 0) {
-        Fill(out, client, client, window.BackColor);
+    // A picture box paints every pixel of its box: nothing beneath one that holds the whole
+    // area is drawn (the playfield, thirty times a second).
+    size_t first = CoverIndex(window);
+    bool hidden = false;
+    for (size_t i = window.Controls.size(); i-- > first;) {
+        const Control& c = *window.Controls[i];
+        if (c.Visible && c.Kind == ControlKind::PictureBox && c.WidthPx() > 2 * c.BorderWidth() &&
+            c.HeightPx() > 2 * c.BorderWidth() && c.LeftPx() <= client.X0 && c.TopPx() <= client.Y0 &&
+            c.LeftPx() + c.WidthPx() >= client.X1 && c.TopPx() + c.HeightPx() >= client.Y1) {
+            first = i;
+            hidden = true;
+            break;
+        }
+    }
+    if (first == 0 && !hidden) {
+        // The window's own surface, as large as the client area, hides its back colour.
+        if (window.Own.Width() < client.X1 || window.Own.Height() < client.Y1)
+            Fill(out, client, client, window.BackColor);
         if (!window.Own.Empty()) Copy(out, client, 0, 0, window.Own);
     }
     Composer composer(text, out);
