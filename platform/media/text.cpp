@@ -4,6 +4,7 @@
 #include <SDL2/SDL_ttf.h>
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +158,10 @@ const CaptionFaces& Faces() {
         CaptionFaces found;
         found.caption = LookUpCaptionFace();
         found.number = LookUpNumberFace(found.caption);
+        // Nothing asks fontconfig again: its configuration and caches (about a megabyte)
+        // are let go before the window's memory is taken.
+        FcFini();
+        malloc_trim(0);
         return found;
     });
     return faces;
