@@ -104,9 +104,13 @@ private:
     void DrawPictureBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
         const int b = c.BorderWidth();
         const Rect inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
-        if (const Surface* pic = c.Picture().get()) {
-            // The picture is opaque: only the back colour around it is filled (the title
-            // redraws its picture a hundred times a second).
+        // A picture box child holding all that is to be drawn here hides this box's inside
+        // (the title's picture, a hundred times a second, over the white cover).
+        const bool hidden = inner.Empty() || HiddenByChild(c, x + b, y + b, inner);
+        if (hidden) {
+            // nothing of its own shows
+        } else if (const Surface* pic = c.Picture().get()) {
+            // The picture is opaque: only the back colour around it is filled.
             const Rect under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
             if (under.Empty()) {
                 Fill(out_, inner, inner, c.BackColor);
@@ -117,12 +121,28 @@ private:
                 Fill(out_, inner, Rect{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
             }
             Copy(out_, inner, x + b, y + b, *pic);
-        } else if (c.Canvas.Width() < w - 2 * b || c.Canvas.Height() < h - 2 * b) {
-            Fill(out_, inner, inner, c.BackColor);  // a canvas as large as the box hides it (the playfield)
+            if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
+        } else {
+            if (c.Canvas.Width() < w - 2 * b || c.Canvas.Height() < h - 2 * b)
+                Fill(out_, inner, inner, c.BackColor);  // a canvas as large as the box hides it (the playfield)
+            if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         }
-        if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         if (b > 0) Sunken(out_, clip, x, y, w, h);
         DrawChildren(c, x + b, y + b, inner);
+    }
+
+    // Whether a visible picture box among the children (placed from (ox, oy)) holds all of
+    // `area`: a picture box paints every pixel of its box.
+    static bool HiddenByChild(const Control& c, int ox, int oy, const Rect& area) {
+        for (const Control* child : c.Children) {
+            if (!child->Visible || child->Kind != ControlKind::PictureBox) continue;
+            const int cx = ox + child->LeftPx(), cy = oy + child->TopPx();
+            if (child->WidthPx() > 2 * child->BorderWidth() && child->HeightPx() > 2 * child->BorderWidth() &&
+                cx <= area.X0 && cy <= area.Y0 && cx + child->WidthPx() >= area.X1 &&
+                cy + child->HeightPx() >= area.Y1)
+                return true;
+        }
+        return false;
     }
 
     void DrawTextBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
