@@ -17,6 +17,7 @@
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/window_size.hpp"
+#include "support/fixture.hpp"
 
 namespace orbiline {
 namespace {
@@ -112,12 +113,18 @@ TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
 }
 
 TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
     std::string error;
     ASSERT_TRUE(SaveSettings(path, {2, false}, &error)) << error;
-    fs::permissions(fs::path(path).parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(SaveSettings(path, {5, true}, &error));
-    EXPECT_NE(error.find("settings.ini"), std::string::npos) << error;
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(fs::path(path).parent_path(), readOnly);
+    // Permission bits do not stop root: then the save is tried as nobody.
+    auto save = [&] {
+        std::string why;
+        return SaveSettings(path, {5, true}, &why) ? std::string("saved") : why;
+    };
+    const std::string result = geteuid() == 0 ? orbiline::testing::RunAsNobody(save) : save();
+    EXPECT_NE(result.find("settings.ini"), std::string::npos) << result;
     fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all);
     std::string warning;
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, false}));
