@@ -186,10 +186,7 @@ namespace {
 // the same frame and saves the same table.
 TEST(Recording, GameOverInTheWindowReplaysToTheSameScoresFile) {
     AssetFolder folder;
-    {
-        std::ofstream dat(folder.path() / "Dat.dat", std::ios::binary);
-        dat << "50,20,10\r\n";
-    }
+    testing::WriteBytes(folder.path() / "Dat.dat", "50,20,10\r\n");
     replay::Options o;
     o.folder = folder.str();
     replay::Result result{};
@@ -204,10 +201,7 @@ TEST(Recording, GameOverInTheWindowReplaysToTheSameScoresFile) {
 // table, it still passes every check and saves what the window saved.
 TEST(Recording, TheRecordedTableReplacesTheFolders) {
     AssetFolder folder;
-    {
-        std::ofstream dat(folder.path() / "Dat.dat", std::ios::binary);
-        dat << "7000,0,0\r\n";
-    }
+    testing::WriteBytes(folder.path() / "Dat.dat", "7000,0,0\r\n");
     replay::Options o;
     o.folder = folder.str();
     replay::Result result{};

@@ -23,6 +23,16 @@ Rect Intersect(const Rect& a, const Rect& b) {
 
 Rect Box(int x, int y, int w, int h) { return Rect{x, y, x + std::max(0, w), y + std::max(0, h)}; }
 
+// Whether `c`, placed from (ox, oy), is a shown picture box holding all of `area`: a picture
+// box paints every pixel of its box, so nothing beneath it shows there.
+bool HoldsArea(const Control& c, int ox, int oy, const Rect& area) {
+    if (!c.Visible || c.Kind != ControlKind::PictureBox || c.WidthPx() <= 2 * c.BorderWidth() ||
+        c.HeightPx() <= 2 * c.BorderWidth())
+        return false;
+    const int x = ox + c.LeftPx(), y = oy + c.TopPx();
+    return x <= area.X0 && y <= area.Y0 && x + c.WidthPx() >= area.X1 && y + c.HeightPx() >= area.Y1;
+}
+
 void Fill(Surface& out, const Rect& clip, const Rect& box, Color c) {
     Rect r = Intersect(clip, box);
     if (!r.Empty()) out.FillBox(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, c);
@@ -131,18 +141,9 @@ private:
         DrawChildren(c, x + b, y + b, inner);
     }
 
-    // Whether a visible picture box among the children (placed from (ox, oy)) holds all of
-    // `area`: a picture box paints every pixel of its box.
     static bool HiddenByChild(const Control& c, int ox, int oy, const Rect& area) {
-        for (const Control* child : c.Children) {
-            if (!child->Visible || child->Kind != ControlKind::PictureBox) continue;
-            const int cx = ox + child->LeftPx(), cy = oy + child->TopPx();
-            if (child->WidthPx() > 2 * child->BorderWidth() && child->HeightPx() > 2 * child->BorderWidth() &&
-                cx <= area.X0 && cy <= area.Y0 && cx + child->WidthPx() >= area.X1 &&
-                cy + child->HeightPx() >= area.Y1)
-                return true;
-        }
-        return false;
+        return std::any_of(c.Children.begin(), c.Children.end(),
+                           [&](const Control* child) { return HoldsArea(*child, ox, oy, area); });
     }
 
     void DrawTextBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
@@ -204,10 +205,7 @@ void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const R
     size_t first = CoverIndex(window);
     bool hidden = false;
     for (size_t i = window.Controls.size(); i-- > first;) {
-        const Control& c = *window.Controls[i];
-        if (c.Visible && c.Kind == ControlKind::PictureBox && c.WidthPx() > 2 * c.BorderWidth() &&
-            c.HeightPx() > 2 * c.BorderWidth() && c.LeftPx() <= client.X0 && c.TopPx() <= client.Y0 &&
-            c.LeftPx() + c.WidthPx() >= client.X1 && c.TopPx() + c.HeightPx() >= client.Y1) {
+        if (HoldsArea(*window.Controls[i], 0, 0, client)) {
             first = i;
             hidden = true;
             break;
@@ -323,14 +321,6 @@ std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
     ownRevision_ = window.OwnRevision;
     window.OwnDirty = PixelBox{};
     return areas;
-}
-
-Rect ChangeTracker::Changed(Window& window) {
-    const std::vector<Rect> areas = ChangedAreas(window);
-    if (areas.empty()) return Rect{};
-    Rect all = areas[0];
-    for (const Rect& r : areas) all = Union(all, r);
-    return all;
 }
 
 }  // namespace orbiline::media

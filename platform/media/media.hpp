@@ -78,8 +78,6 @@ public:
     // drawn changed). Overlapping or touching boxes are merged; a few at most. Takes
     // (clears) the window's record of where its own surface was drawn.
     std::vector<Rect> ChangedAreas(Window& window);
-    // The same as one rectangle holding them all.
-    Rect Changed(Window& window);
     // The next call reports the whole client area.
     void Forget() { known_ = false; }
 
