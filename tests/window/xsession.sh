@@ -27,8 +27,10 @@ x_session() {
     xvfb_pid=
     game_pid=
     trap x_session_end EXIT
-    # A free display number, chosen by the server itself.
-    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+    # A free display number, chosen by the server itself. -noreset: by default the server
+    # resets whenever its last client leaves (a game ended, an xdotool call done), and a game
+    # connecting during that reset is turned away and finds no display.
+    Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     for _ in $(seq 100); do
         [ -s "$work/display" ] && break
