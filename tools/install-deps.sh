@@ -1,6 +1,7 @@
 #!/bin/bash
 # Installs the Debian packages the build, the game and the tests need, if any are
 # missing: with apt-get when run as root, otherwise prints the one command to run.
+# With --regen, also the tools that regenerate the committed sounds.
 # The list lives here only; add to it rather than installing by hand.
 set -euo pipefail
 
@@ -9,6 +10,8 @@ packages=(
     cmake g++ make pkg-config
     # the game: window, pictures, captions
     libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
+    # orbiline-replay --wav
+    libsndfile1-dev
     # tests and benchmarks
     libgtest-dev libbenchmark-dev python3
     # the real-window test: a private X server, window control, screenshots
@@ -19,6 +22,11 @@ packages=(
     # sanitizer and fuzzing builds
     clang libclang-rt-14-dev
 )
+
+# --regen: also what regenerates the committed assets (tools/gen_sounds.sh)
+if [ "${1:-}" = --regen ]; then
+    packages+=(sox)
+fi
 
 if ! command -v dpkg-query >/dev/null; then
     echo "install-deps: not a Debian system; make sure these are installed: ${packages[*]}" >&2

@@ -8,7 +8,11 @@
 #include <exception>
 #include <string>
 
+#include "platform/media/sound_clips.hpp"
+#include "programs/replay/wav_file.hpp"
 #include "replay/replay.hpp"
+#include "shell/form1.hpp"
+#include "sound/detect.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 
@@ -22,6 +26,7 @@ const orbiline::cli::Program kProgram{
         {"--folder", "DIR", "the program's folder: pictures and Dat.dat (default: the pictures beside the program)"},
         {"--png", "DIR", "also write each frame's picture to DIR/NNNNNN.png"},
         {"--png-every", "K", "only every K-th frame's picture (default 1)"},
+        {"--wav", "FILE", "also write the game's sound to FILE (WAV; the sounds are read from the program's folder)"},
     },
 };
 
@@ -58,6 +63,26 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    // The sound: every frame's events at the frame's virtual time, mixed once the run is over.
+    const std::string wavPath = args.Value("--wav");
+    orbiline::media::SoundClips clips;
+    orbiline::sound::Detector detector;
+    std::vector<orbiline::media::TimedEvent> sounds;
+    int64_t lastMs = 0;
+    if (!wavPath.empty()) {
+        std::string error;
+        if (!clips.Load(options.folder, &error)) {
+            std::fprintf(stderr, "orbiline-replay: %s\n", error.c_str());
+            return 1;
+        }
+        options.onFrame = [&](int64_t n, int64_t ms, const orbiline::Form1& form,
+                              const std::vector<orbiline::DrawCall>& draws) {
+            for (const orbiline::sound::Event& e : detector.Observe(n, form, draws))
+                sounds.push_back({orbiline::sound::SampleAt(ms), e});
+            lastMs = ms;
+        };
+    }
+
     try {
         bool writeFailed = false;
         orbiline::replay::Run(demo, options, [&](std::string_view piece) {
@@ -67,6 +92,15 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "orbiline-replay: cannot write the trace to the standard output: %s\n",
                          std::strerror(errno));
             return 1;
+        }
+        if (!wavPath.empty()) {
+            // The last frame's own 30 ms, then whatever the last sounds need to ring out.
+            const auto track = orbiline::media::RenderTrack(clips, sounds, orbiline::sound::SampleAt(lastMs + 30), 100);
+            std::string error;
+            if (!orbiline::wav::Write(wavPath, track, orbiline::sound::kSampleRate, &error)) {
+                std::fprintf(stderr, "orbiline-replay: %s\n", error.c_str());
+                return 1;
+            }
         }
     } catch (const orbiline::replay::Desync& e) {
         std::fflush(stdout);
