@@ -11,7 +11,7 @@ set -euo pipefail
 
 out=${1:-assets}
 if ! command -v sox >/dev/null; then
-    echo "gen_sounds: sox is missing; run: tools/install-deps.sh --regen (or apt-get install sox)" >&2
+    echo "gen_sounds: sox is missing; run: tools/install-deps.sh regen" >&2
     exit 1
 fi
 mkdir -p "$out"
