@@ -7,7 +7,7 @@ namespace orbiline::sound {
 
 namespace {
 constexpr const char* kNames[kSoundCount] = {
-    "title_move", "title_start", "shot",     "dust",         "enemy_hit", "explode",    "ring",
+    "title_move", "title_start", "shot",     "dust",         "enemy_hit", "explode",     "ring",
     "shield",     "ship_hit",    "boss_hit", "boss_explode", "game_over", "stage_clear",
 };
 }  // namespace

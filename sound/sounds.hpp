@@ -34,7 +34,7 @@ constexpr int kSampleRate = 24000;
 // louder.
 struct Event {
     Sound sound;
-    int step = 0;   // Ring: 0..kRingSteps-1; 0 otherwise
+    int step = 0;  // Ring: 0..kRingSteps-1; 0 otherwise
     int count = 1;
     bool operator==(const Event&) const = default;
 };

@@ -56,16 +56,26 @@ struct Row {
 // struck (MUTEKI rises, LIFE 9..0) and blown up, the game-over sequence, the boss struck,
 // destroyed (BOSS.BOMB) and the stage cleared (CLEARFLAG).
 const Row kRows[] = {
-    {"sound_tour", 0, Sound::TitleMove, 0},       {"sound_tour", 0, Sound::TitleStart, 0},
-    {"sound_tour", 5, Sound::Shot, 0},            {"sound_tour", 43, Sound::EnemyHit, 0},
-    {"sound_tour", 47, Sound::Explode, 0},        {"sound_tour", 561, Sound::Dust, 0},
-    {"sound_tour", 593, Sound::Ring, 0},          {"sound_tour", 601, Sound::Ring, 2},
-    {"sound_tour", 619, Sound::Ring, 3},          {"sound_tour", 655, Sound::Ring, 4},
-    {"sound_tour", 701, Sound::Shield, 0},        {"sound_tour", 1407, Sound::ShipHit, 0},
-    {"sound_tour", 2060, Sound::ShipHit, 0},      {"sound_tour", 2060, Sound::Explode, 0},
-    {"sound_tour", 2078, Sound::GameOver, 0},     {"endings_clear", 0, Sound::TitleStart, 0},
-    {"endings_clear", 3613, Sound::BossHit, 0},   {"endings_clear", 3664, Sound::Shield, 0},
-    {"endings_clear", 4415, Sound::BossExplode, 0}, {"endings_clear", 4484, Sound::StageClear, 0},
+    {"sound_tour", 0, Sound::TitleMove, 0},
+    {"sound_tour", 0, Sound::TitleStart, 0},
+    {"sound_tour", 5, Sound::Shot, 0},
+    {"sound_tour", 43, Sound::EnemyHit, 0},
+    {"sound_tour", 47, Sound::Explode, 0},
+    {"sound_tour", 561, Sound::Dust, 0},
+    {"sound_tour", 593, Sound::Ring, 0},
+    {"sound_tour", 601, Sound::Ring, 2},
+    {"sound_tour", 619, Sound::Ring, 3},
+    {"sound_tour", 655, Sound::Ring, 4},
+    {"sound_tour", 701, Sound::Shield, 0},
+    {"sound_tour", 1407, Sound::ShipHit, 0},
+    {"sound_tour", 2060, Sound::ShipHit, 0},
+    {"sound_tour", 2060, Sound::Explode, 0},
+    {"sound_tour", 2078, Sound::GameOver, 0},
+    {"endings_clear", 0, Sound::TitleStart, 0},
+    {"endings_clear", 3613, Sound::BossHit, 0},
+    {"endings_clear", 3664, Sound::Shield, 0},
+    {"endings_clear", 4415, Sound::BossExplode, 0},
+    {"endings_clear", 4484, Sound::StageClear, 0},
 };
 
 TEST(SoundEvents, TwoDemosMakeEverySoundAtItsFrame) {
@@ -149,7 +159,8 @@ TEST(SoundClipsFiles, EveryClipIsOursAndSmall) {
     std::string error;
     ASSERT_TRUE(clips.Load(ORBILINE_ASSETS_DIR, &error)) << error;
     for (const std::string& name : sound::AllFileNames())
-        EXPECT_LT(std::filesystem::file_size(std::string(ORBILINE_ASSETS_DIR) + "/" + name), 200u * 1024) << name;
+        EXPECT_LT(std::filesystem::file_size(std::string(ORBILINE_ASSETS_DIR) + "/" + name), 200u * 1024)
+            << name;
     // A ring note a step up is a higher note: more zero crossings in the same time.
     auto crossings = [&](int step) {
         const auto& c = clips.Clip(Sound::Ring, step);
@@ -157,7 +168,8 @@ TEST(SoundClipsFiles, EveryClipIsOursAndSmall) {
         for (size_t i = 1; i < std::min<size_t>(c.size(), 2400); ++i) n += (c[i - 1] < 0) != (c[i] < 0);
         return n;
     };
-    for (int k = 1; k < sound::kRingSteps; ++k) EXPECT_GT(crossings(k), crossings(k - 1)) << "ring step " << k;
+    for (int k = 1; k < sound::kRingSteps; ++k)
+        EXPECT_GT(crossings(k), crossings(k - 1)) << "ring step " << k;
     // A missing clip is named, and the others still load.
     testing::AssetFolder folder;
     for (const std::string& name : sound::AllFileNames())
@@ -196,7 +208,9 @@ TEST(SoundTrack, OnsetsFollowTheirFrames) {
         for (int64_t i = from; i < s; ++i) quiet = quiet && std::abs(track[static_cast<size_t>(i)]) < kQuiet;
         if (!quiet) continue;
         int64_t onset = s;
-        while (onset < static_cast<int64_t>(track.size()) && std::abs(track[static_cast<size_t>(onset)]) < kQuiet) ++onset;
+        while (onset < static_cast<int64_t>(track.size()) &&
+               std::abs(track[static_cast<size_t>(onset)]) < kQuiet)
+            ++onset;
         EXPECT_LT(onset - s, frame) << sound::Name(h.event.sound) << " at frame " << h.frame;
         ++checked;
     }

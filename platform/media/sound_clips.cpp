@@ -19,8 +19,8 @@ bool LoadClip(const std::string& path, std::vector<int16_t>* out, std::string* e
         return false;
     }
     SDL_AudioCVT cvt;
-    const int built = SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1,
-                                        sound::kSampleRate);
+    const int built =
+        SDL_BuildAudioCVT(&cvt, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, 1, sound::kSampleRate);
     if (built < 0) {
         *error = "cannot convert the sound " + path + ": " + SDL_GetError();
         SDL_FreeWAV(data);
@@ -69,17 +69,19 @@ void MixSamples(int16_t* dst, const int16_t* src, size_t count, int volume) {
                        static_cast<Uint32>(count * sizeof(int16_t)), std::min(volume, SDL_MIX_MAXVOLUME));
 }
 
-std::vector<int16_t> RenderTrack(const SoundClips& clips, const std::vector<TimedEvent>& events, int64_t minLength,
-                                 int masterVolume) {
+std::vector<int16_t> RenderTrack(const SoundClips& clips, const std::vector<TimedEvent>& events,
+                                 int64_t minLength, int masterVolume) {
     int64_t length = std::max<int64_t>(minLength, 0);
     for (const TimedEvent& t : events)
         if (t.sample >= 0)
-            length = std::max(length, t.sample + static_cast<int64_t>(clips.Clip(t.event.sound, t.event.step).size()));
+            length = std::max(
+                length, t.sample + static_cast<int64_t>(clips.Clip(t.event.sound, t.event.step).size()));
     std::vector<int16_t> track(static_cast<size_t>(length), 0);
     for (const TimedEvent& t : events) {
         if (t.sample < 0) continue;
         const std::vector<int16_t>& clip = clips.Clip(t.event.sound, t.event.step);
-        MixSamples(track.data() + t.sample, clip.data(), clip.size(), sound::MixVolume(t.event, masterVolume));
+        MixSamples(track.data() + t.sample, clip.data(), clip.size(),
+                   sound::MixVolume(t.event, masterVolume));
     }
     return track;
 }

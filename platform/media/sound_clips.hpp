@@ -33,7 +33,7 @@ struct TimedEvent {
     int64_t sample;
     sound::Event event;
 };
-std::vector<int16_t> RenderTrack(const SoundClips& clips, const std::vector<TimedEvent>& events, int64_t minLength,
-                                 int masterVolume);
+std::vector<int16_t> RenderTrack(const SoundClips& clips, const std::vector<TimedEvent>& events,
+                                 int64_t minLength, int masterVolume);
 
 }  // namespace orbiline::media
