@@ -20,11 +20,10 @@ void Detector::Reset(const GameState& gs) {
 
 std::vector<Event> Detector::Title(const GameState& gs, bool playStarted) {
     std::vector<Event> out;
-    if (!started_) {
-        Add(out, Sound::TitleMove, gs.ENDLESS != prev_.ENDLESS);
-        Add(out, Sound::TitleStart, playStarted);
-        started_ = playStarted;
-    }
+    if (started_) return out;  // keys in play are heard through the frames they change
+    Add(out, Sound::TitleMove, gs.ENDLESS != prev_.ENDLESS);
+    Add(out, Sound::TitleStart, playStarted);
+    started_ = playStarted;
     prev_ = gs;
     return out;
 }
