@@ -1,5 +1,8 @@
 #include "app/watch.hpp"
 
+#include "platform/sdl/audio_out.hpp"
+#include "sound/detect.hpp"
+
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -233,6 +236,13 @@ int Watch(const Options& options) {
         o.folder = scratch.path();
         o.makeDisplay = [&](const std::string& folder) {
             return std::make_unique<WatchDisplay>(folder, view, pictured);
+        };
+        // The demo's sounds, as the game made them.
+        AudioOut audio(options.pictures, {options.volume, options.mute});
+        sound::Detector detector;
+        o.onFrame = [&](int64_t n, int64_t, const Form1& form, const std::vector<DrawCall>& draws) {
+            audio.Play(detector.Observe(n, form, draws));
+            audio.Idle();
         };
         o.onPicture = [&](int64_t, const Surface& image) {
             view.Show(image);

@@ -12,6 +12,8 @@ struct Options {
     std::string pictures;    // the folder of wind.gif, title.gif, title2.gif
     std::string scoresFrom;  // the folder whose Dat.dat the game starts from (a copy is used)
     int scale = 0;           // 0: the largest whole scale that fits the screen
+    int volume = 100;        // the sounds: 0..100
+    bool mute = false;
 };
 
 // Returns the process exit status: 0 watched (to the end or until the viewer ended it),

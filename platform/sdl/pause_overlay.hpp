@@ -1,4 +1,4 @@
-// The picture shown while the game is paused: the frozen frame dimmed, "PAUSE" centred
+// The pictures the window lays over the game's: the one shown while the game is paused: the frozen frame dimmed, "PAUSE" centred
 // over the playfield. Drawn on the composed image only, never on the game's surfaces.
 #pragma once
 #include "platform/media/media.hpp"
@@ -10,5 +10,9 @@ namespace orbiline {
 media::Rect PlayfieldRect(const Window& window);
 
 void DrawPauseOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text);
+
+// The short notice after M: "SOUND OFF" or "SOUND ON" on a dark band at the top of the
+// playfield, the rest of the picture as it is.
+void DrawMuteOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text, bool muted);
 
 }  // namespace orbiline

@@ -1,8 +1,11 @@
 #include "platform/sdl/sdl_display.hpp"
 
+#include "platform/sdl/audio_out.hpp"
+
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include "platform/sdl/pause_overlay.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
@@ -37,6 +40,11 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
     if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
     if (options_.fullscreen) settings_.fullscreen = true;
+    {
+        std::vector<std::string> warnings;
+        keymap_ = KeyMap::FromSettings(settings_.keys, &warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: settings.ini %s\n", w.c_str());
+    }
     CatchTerminationSignals(EndOnSignal);
     std::string error;
     if (!StartVideo(&error)) {
@@ -163,9 +171,15 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             }
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = event.key.keysym.sym;
-            if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
+            if (keymap_.Is(Action::Fullscreen, sym) ||
+                ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
                 if (event.key.repeat) return false;
                 ToggleFullscreen();
+                return true;
+            }
+            if (keymap_.Is(Action::Mute, sym)) {
+                if (event.key.repeat) return false;
+                ToggleMute();
                 return true;
             }
             KeyDown(event);
@@ -214,9 +228,14 @@ bool SdlDisplay::Present(bool force) {
         frame_.Resize(cw, ch, window_->BackColor);
         frameCurrent_ = false;
     }
-    if (!frameCurrent_) areas.assign(1, media::Rect{0, 0, cw, ch});
+    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) {
+        muteNoticeUntil_ = 0;
+        frameCurrent_ = false;
+    }
+    if (!frameCurrent_ || muteNoticeUntil_) areas.assign(1, media::Rect{0, 0, cw, ch});
     for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    frameCurrent_ = true;
+    frameCurrent_ = !muteNoticeUntil_;  // the notice is not part of the composition
+    if (muteNoticeUntil_ && audio_) DrawMuteOverlay(frame_, PlayfieldRect(*window_), text_, audio_->Muted());
     switch (screen_.Present(frame_, areas, force)) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;
@@ -246,12 +265,12 @@ void SdlDisplay::Run() {
         force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
-        // tick) cost no composing.
+        // tick) cost no composing; the mute notice goes when its time is up.
+        force |= muteNoticeUntil_ && NowMs() >= muteNoticeUntil_;
         if ((force || Signature() != shownSignature_) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
 
-static bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_p || sym == SDLK_PAUSE || sym == SDLK_ESCAPE; }
 
 void SdlDisplay::Send(int vk, bool down) {
     if (screen_.Paused() || !vk) return;  // resuming sends the difference
@@ -263,11 +282,11 @@ void SdlDisplay::Send(int vk, bool down) {
 
 void SdlDisplay::KeyDown(const SDL_Event& event) {
     const SDL_Keycode sym = event.key.keysym.sym;
-    if (inPlay_ && IsPauseKey(sym)) {
+    if (inPlay_ && keymap_.Is(Action::Pause, sym)) {
         if (!event.key.repeat) screen_.Paused() ? EndPause() : BeginPause();
         return;
     }
-    const int vk = VirtualKeyOf(sym);
+    const int vk = keymap_.GameKeyOf(sym);
     if (!vk) return;
     const KeySource src{KeySource::kKeyboard, sym};
     if (event.key.repeat) {  // auto-repeat: another key-down, as long as the keyboard holds it
@@ -369,6 +388,18 @@ void SdlDisplay::ToggleFullscreen() {
     screen_.SetFullscreen(settings_.fullscreen);
     WindowSettings chosen = stored_;
     chosen.fullscreen = settings_.fullscreen;
+    Remember(chosen);
+}
+
+void SdlDisplay::ToggleMute() {
+    if (!audio_) return;
+    audio_->SetMuted(!audio_->Muted());
+    settings_.mute = audio_->Muted();
+    // A second's notice, drawn over the picture only.
+    muteNoticeUntil_ = NowMs() + 1000;
+    if (!muteNoticeUntil_) muteNoticeUntil_ = 1;
+    WindowSettings chosen = stored_;
+    chosen.mute = settings_.mute;
     Remember(chosen);
 }
 

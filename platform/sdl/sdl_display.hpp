@@ -10,6 +10,7 @@
 
 #include "platform/media/media.hpp"
 #include "platform/sdl/gamepad.hpp"
+#include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"
@@ -18,6 +19,8 @@
 union SDL_Event;
 
 namespace orbiline {
+
+class AudioOut;
 
 // How the window opens; the command line's choices win over the remembered ones.
 struct WindowOptions {
@@ -72,6 +75,12 @@ public:
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
     const WindowSettings& Settings() const { return settings_; }
+    // The keys in force ([keys] in the settings, else the defaults).
+    const KeyMap& Keys() const { return keymap_; }
+    // The sound M mutes and unmutes; null: M does nothing.
+    void SetAudio(AudioOut* audio) { audio_ = audio; }
+    // True while the mute key's notice is shown.
+    bool MuteNoticeShown() const { return muteNoticeUntil_ > 0; }
 
 private:
     void CreateWindow();
@@ -100,6 +109,7 @@ private:
     void EndPause();
     void WaitWhilePaused();
     void ToggleFullscreen();
+    void ToggleMute();
     // Writes the player's choices when they differ from what the file holds.
     void Remember(const WindowSettings& chosen);
 
@@ -107,6 +117,9 @@ private:
     WindowSettings settings_;  // in force
     WindowSettings stored_;    // as the player last chose them (what the file holds)
     KeyCombiner keys_;
+    KeyMap keymap_;
+    AudioOut* audio_ = nullptr;
+    int64_t muteNoticeUntil_ = 0;  // NowMs() until which the notice shows; 0: not shown
     std::map<int, void*> pads_;  // instance id -> SDL_GameController
     bool inPlay_ = false;
     std::set<int> seenAtPause_;

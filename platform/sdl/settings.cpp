@@ -44,38 +44,56 @@ std::string SettingsPath() {
     return "";
 }
 
-// Only the section and keys written by FormatSettings are accepted: anything else means
-// the file is not ours or was cut short, and it is ignored as a whole.
+// Only the sections and values FormatSettings writes (and any [keys] lines) are accepted:
+// anything else means the file is not ours or was cut short, and it is ignored as a whole.
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
-    bool section = false, haveScale = false, haveFullscreen = false;
+    enum Section { kNone, kWindow, kSound, kKeys } section = kNone;
+    bool seen[4] = {};
+    bool haveScale = false, haveFullscreen = false, haveVolume = false, haveMute = false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string line = Trim(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (line == "[window]") {
-            if (section) return {};
-            section = true;
+        if (line[0] == '[') {
+            section = line == "[window]"  ? kWindow
+                      : line == "[sound]" ? kSound
+                      : line == "[keys]"  ? kKeys
+                                          : kNone;
+            if (section == kNone || seen[section]) return {};
+            seen[section] = true;
             continue;
         }
         const size_t eq = line.find('=');
-        if (!section || eq == std::string::npos) return {};
+        if (section == kNone || eq == std::string::npos) return {};
         const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         int n = 0;
-        if (key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
+        if (section == kKeys) {
+            if (key.empty()) return {};
+            s.keys.emplace_back(key, value);
+        } else if (section == kWindow && key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
             s.scale = n;
             haveScale = true;
-        } else if (key == "fullscreen" && !haveFullscreen && ParseInt(value, 0, 1, &n)) {
+        } else if (section == kWindow && key == "fullscreen" && !haveFullscreen &&
+                   ParseInt(value, 0, 1, &n)) {
             s.fullscreen = n == 1;
             haveFullscreen = true;
+        } else if (section == kSound && key == "volume" && !haveVolume && ParseInt(value, 0, 100, &n)) {
+            s.volume = n;
+            haveVolume = true;
+        } else if (section == kSound && key == "mute" && !haveMute && ParseInt(value, 0, 1, &n)) {
+            s.mute = n == 1;
+            haveMute = true;
         } else {
             return {};
         }
     }
-    if (!section || !haveScale || !haveFullscreen) return {};
+    if (!seen[kWindow] && !seen[kSound] && !seen[kKeys]) return {};
+    if (seen[kWindow] && !(haveScale && haveFullscreen)) return {};
+    if (seen[kSound] && !(haveVolume && haveMute)) return {};
     *ok = true;
     return s;
 }
@@ -85,18 +103,28 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     if (path.empty()) return {};
     std::string text;
     if (fileio::ReadWholeFile(path, &text) != fileio::WholeRead::kOk) {
-        if (errno != ENOENT) *warning = "cannot read " + path + ": " + std::strerror(errno) + "; using the defaults";
+        if (errno != ENOENT)
+            *warning = "cannot read " + path + ": " + std::strerror(errno) + "; using the defaults";
         return {};
     }
     bool ok = false;
     WindowSettings s = ParseSettings(text, &ok);
-    if (!ok) *warning = "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
+    if (!ok)
+        *warning =
+            "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
     return s;
 }
 
 std::string FormatSettings(const WindowSettings& s) {
-    return "# Orbiline's window; rewritten whenever the player changes it.\n[window]\nscale=" +
-           std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") + "\n";
+    std::string text =
+        "# Orbiline's settings; rewritten whenever the player changes them.\n[window]\nscale=" +
+        std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") +
+        "\n[sound]\nvolume=" + std::to_string(s.volume) + "\nmute=" + (s.mute ? "1" : "0") + "\n";
+    if (!s.keys.empty()) {
+        text += "[keys]\n";
+        for (const auto& [action, names] : s.keys) text += action + "=" + names + "\n";
+    }
+    return text;
 }
 
 bool SaveSettings(const std::string& path, const WindowSettings& s, std::string* error) {
