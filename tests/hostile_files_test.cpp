@@ -9,7 +9,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "fileio/paths.hpp"
@@ -143,25 +142,12 @@ TEST(AtomicWrite, PlantedNamesAreNeverWrittenThrough) {
 
 // Out of memory anywhere, even where no one catches it: one line and status 1, no abort.
 TEST(OutOfMemory, EndsWithOneLineAndStatusOne) {
-    int pipefd[2];
-    ASSERT_EQ(::pipe(pipefd), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(pipefd[1], 2);
+    const testing::ChildRun run = testing::RunInChild([] {
         cli::EndCleanlyOnUncaught({"orbiline", "", "", {}});
         std::thread([] { throw std::bad_alloc(); }).join();  // nobody catches it there
-        _exit(0);
-    }
-    ::close(pipefd[1]);
-    std::string err;
-    char buf[256];
-    for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<size_t>(n));
-    ::close(pipefd[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 1);
-    EXPECT_EQ(err, "orbiline: out of memory\n");
+    });
+    EXPECT_EQ(run.status, 1) << "-1: ended by a signal";
+    EXPECT_EQ(run.err, "orbiline: out of memory\n");
 }
 
 }  // namespace

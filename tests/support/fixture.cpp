@@ -23,7 +23,8 @@ AssetFolder::~AssetFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
-Game::Game(bool load, uint64_t seed) : display(folder.str(), seed), form(display) {
+Game::Game(bool load, uint64_t seed) : display(folder.str()), form(display, seed) {
+    form.random.tap = [this](double r) { rands.push_back(r); };
     if (load) form.Form_Load();
 }
 
@@ -63,6 +64,27 @@ std::string RunAsNobody(const std::function<std::string()>& body) {
     if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "<child failed>";
     return out;
+}
+
+ChildRun RunInChild(const std::function<void()>& body) {
+    ChildRun run;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], 2);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        body();
+        _exit(0);
+    }
+    close(pipefd[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) run.err.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
 }
 
 void GiveToNobody(const std::filesystem::path& path) {

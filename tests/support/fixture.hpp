@@ -28,6 +28,7 @@ struct Game {
     // Declared before the form, so that they outlive it.
     std::vector<DrawCall> draws;
     std::vector<HitCall> hits;
+    std::vector<double> rands;  // every random value drawn, in order
     AssetFolder folder;
     HeadlessDisplay display;
     Form1 form;
@@ -38,6 +39,12 @@ struct Game {
         draws.clear();
         form.drawLog = &draws;
         return draws;
+    }
+    // The random values drawn since the last call (since start-up at first).
+    std::vector<double> TakeRandLog() {
+        std::vector<double> out;
+        out.swap(rands);
+        return out;
     }
     // Every HITHIT call from now on lands in `hits`, which starts empty.
     std::vector<HitCall>& RecordHits() {
@@ -50,6 +57,14 @@ struct Game {
 // Runs `body` in a child process as the unprivileged user nobody (the tests run as root, whom
 // permission bits do not stop) and returns what it returned, or "<child failed>".
 std::string RunAsNobody(const std::function<std::string()>& body);
+// Runs `body` in a child process; what it wrote to stderr and how it ended. `status` is the
+// exit status, or -1 when the child was ended by a signal (an abort among them).
+struct ChildRun {
+    int status = -1;
+    std::string err;
+};
+ChildRun RunInChild(const std::function<void()>& body);
+
 // Gives `path` to nobody, so that a child of RunAsNobody can write there.
 void GiveToNobody(const std::filesystem::path& path);
 

@@ -12,11 +12,10 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/headless/headless_display.hpp"
-#include "platform/sdl/recording.hpp"
+#include "app/recording.hpp"
 #include "platform/sdl/settings.hpp"
 #include "replay/demo.hpp"
 #include "support/fixture.hpp"
@@ -85,7 +84,8 @@ TEST(SettingsSave, NeverWritesThroughALinkAtTheOldTemporaryName) {
 struct Player {
     struct Stop {};
     Player(const std::string& folder, uint64_t seed, const std::string& record = "")
-        : display(folder, seed), form(display), rec(record, folder, false, "test") {
+        : display(folder), form(display, seed), rec(record, folder, false, "test") {
+        rec.Listen(form.random);
         form.Form_Load();
         rec.Begin(form, display);
     }
@@ -199,29 +199,16 @@ TEST(Recording, AFailedWriteNeverReplacesAGoodLastOrBestDemo) {
         WriteBytes(folder.path() / "last.demo", "good last");
         WriteBytes(folder.path() / "best.demo", "good best");
         WriteBytes(record, "good record");
-        int pipefd[2];
-        ASSERT_EQ(::pipe(pipefd), 0);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::dup2(pipefd[1], 2);
+        const testing::ChildRun run = testing::RunInChild([&] {
             ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{400, 400};  // the header fits, the game does not
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            {
-                Player p(folder.str(), 1, recordFile ? record.string() : "");
-                p.Play(60);
-                p.GameOver(5000);
-            }
-            _exit(0);
-        }
-        ::close(pipefd[1]);
-        std::string err;
-        char buf[512];
-        for (ssize_t n; (n = ::read(pipefd[0], buf, sizeof buf)) > 0;) err.append(buf, static_cast<size_t>(n));
-        ::close(pipefd[0]);
-        int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << err;
+            Player p(folder.str(), 1, recordFile ? record.string() : "");
+            p.Play(60);
+            p.GameOver(5000);
+        });
+        const std::string& err = run.err;
+        EXPECT_EQ(run.status, 0) << err;
         EXPECT_EQ(ReadBytes(folder.path() / "last.demo"), "good last");
         EXPECT_EQ(ReadBytes(folder.path() / "best.demo"), "good best");
         EXPECT_EQ(ReadBytes(record), "good record");

@@ -1,4 +1,4 @@
-#include "platform/sdl/recording.hpp"
+#include "app/recording.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -108,7 +108,6 @@ GameRecording::GameRecording(std::string file, std::string saveFolder, bool ownS
     g_fd = fd_;
     g_mode = ModeFor(target_);
     g_active = this;
-    SdlDisplay::SetSignalHook(&GameRecording::OnSignal);
 }
 
 GameRecording::~GameRecording() {
@@ -130,8 +129,10 @@ EventHandler& GameRecording::Route(EventHandler& game) {
     return game;
 }
 
-void GameRecording::Drawn(double r) {
-    if (recorder_) recorder_->Drawn(r);
+void GameRecording::Listen(Random& random) {
+    random.tap = [this](double r) {
+        if (recorder_) recorder_->Drawn(r);
+    };
 }
 
 void GameRecording::Closed() {
