@@ -50,7 +50,9 @@ target_link_libraries(orbiline-replay PRIVATE orbiline_replay orbiline_cli orbil
 set_target_properties(orbiline-replay PROPERTIES SUFFIX ".js")
 # NODERAWFS: the real file system, as the native tool sees it. EXIT_RUNTIME: stdout is
 # flushed and the exit status reaches node.
+# WASM_ASYNC_COMPILATION=0: the .wasm is read from disk, not fetched (node 18 and later
+# would try their own fetch on a path).
 target_link_options(orbiline-replay PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
-                    -sALLOW_MEMORY_GROWTH=1)
+                    -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
 
 # ---- The page (platform/web/, the site) is added below this line ----------------------
