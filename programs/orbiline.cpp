@@ -47,6 +47,7 @@ const orbiline::cli::Program kProgram{
 }  // namespace
 
 int main(int argc, char** argv) {
+    orbiline::cli::EndCleanlyOnUncaught(kProgram);
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
@@ -76,6 +77,11 @@ int main(int argc, char** argv) {
         return orbiline::watch::Watch({args.Value("--watch"), folders.data,
                                        folders.save.empty() ? folders.data : folders.save, options.scale,
                                        chosen.volume, chosen.mute || args.Has("--mute")});
+    }
+    // Refused before the window opens: a game that could not be kept is not started.
+    if (args.Has("--record")) {
+        const std::string problem = orbiline::GameRecording::RecordTargetProblem(args.Value("--record"));
+        if (!problem.empty()) return orbiline::cli::Fail(kProgram, problem);
     }
     auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);

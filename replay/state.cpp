@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "fileio/hash.hpp"
+
 namespace orbiline::replay {
 
 void JsonOut::Int(int64_t v) {
@@ -12,10 +14,20 @@ void JsonOut::Int(int64_t v) {
     buf_.append(tmp, r.ptr);
 }
 
+char* WriteReal17(char* first, double v) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::to_chars(first, first + 32, v, std::chars_format::general, 17).ptr;
+#else
+    // A C++ library without the floating-point to_chars (the WebAssembly build's): its printf
+    // prints the exact value too, and nothing in that build changes the locale.
+    const int n = std::snprintf(first, 32, "%.17g", v);
+    return first + (n > 0 && n < 32 ? n : 0);
+#endif
+}
+
 void JsonOut::Real(double v) {
-    char tmp[40];
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 17);
-    buf_.append(tmp, r.ptr);
+    char tmp[32];
+    buf_.append(tmp, WriteReal17(tmp, v));
 }
 
 void JsonOut::String(std::string_view s) {
@@ -216,20 +228,11 @@ uint64_t StateHash(const GameState& s) {
     std::string text;
     JsonOut out(text);
     WriteState(out, s);
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
+    return fileio::Hash().Bytes(text).Value();
 }
 
 uint32_t FieldHash(const StateField& field, const GameState& s) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : FieldText(field, s)) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
+    const uint64_t h = fileio::Hash().Bytes(FieldText(field, s)).Value();
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 

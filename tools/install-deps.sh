@@ -32,7 +32,9 @@ profile_packages() {
             echo dpkg-dev file lintian desktop-file-utils appstream
             ;;
         web)
-            echo emscripten
+            # the WebAssembly build (offline, from its prebuilt system libraries); node runs
+            # its replay tool in the tests; stb_image decodes the pictures there
+            echo emscripten nodejs libstb-dev
             ;;
         regen)
             # tools/gen_sounds.sh: the committed sound effects

@@ -1,11 +1,15 @@
 // The settings the player chose (fullscreen, window scale, sound volume and mute, keys),
 // kept in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/).
 #pragma once
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace orbiline {
+
+// The file holds two short lines; anything longer is not ours.
+constexpr size_t kMaxSettingsBytes = 4096;
 
 struct WindowSettings {
     int scale = 0;  // 0: none chosen, open at the largest that fits
