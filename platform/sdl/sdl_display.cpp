@@ -4,7 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/sdl/pause_overlay.hpp"
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
@@ -45,6 +45,14 @@ void EndOnTerminationSignals() {
     std::fprintf(stderr, "orbiline: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is usable)\n");
     std::exit(1);
 }
+
+// The pads' buttons are numbered as SDL numbers them.
+static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTROLLER_BUTTON_B &&
+              pad::kWest == SDL_CONTROLLER_BUTTON_X && pad::kStart == SDL_CONTROLLER_BUTTON_START &&
+              pad::kLeftShoulder == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
+              pad::kRightShoulder == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
+              pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
 
 uint64_t ClockSeed() {
     return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "platform/media/media.hpp"
-#include "platform/sdl/gamepad.hpp"
+#include "platform/input/gamepad.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"
 #include "render/display.hpp"

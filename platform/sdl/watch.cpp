@@ -15,7 +15,7 @@
 
 #include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "platform/sdl/pause_overlay.hpp"
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "replay/replay.hpp"
 

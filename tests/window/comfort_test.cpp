@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/gamepad.hpp"
+#include "platform/input/gamepad.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/window_size.hpp"
