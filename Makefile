@@ -1,34 +1,46 @@
-# Two entry points on a fresh Debian machine:
-#   make run    install what is missing, build, play
-#   make test   install what is missing, build, run every test, then again under
-#               AddressSanitizer and UndefinedBehaviorSanitizer
+# Entry points on a fresh Debian machine (each installs what it is missing first):
+#   make run     build and play
+#   make check   the quick loop: normal build, unit tests and demos (no window, package,
+#                fuzz or sanitizer tests)
+#   make test    every test: the normal build, then again under AddressSanitizer and
+#                UndefinedBehaviorSanitizer
+#   make deb     the Debian package
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2)
 BUILD = cmake --build $(1) -j $(JOBS) $(2)
-CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS)
+CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS) $(2)
+WITH_TESTS = -DORBILINE_TESTS=ON -DORBILINE_BENCH=ON
 
-.PHONY: run test deb
+.PHONY: run check test deb
 
 run:
-	tools/install-deps.sh
+	tools/install-deps.sh play
 	$(call CONFIGURE,$(BUILD_DIR))
 	$(call BUILD,$(BUILD_DIR),--target orbiline)
 	./$(BUILD_DIR)/orbiline
 
+# Unit tests and demos only: the tests labelled slow (real windows, the package, fuzzing,
+# the long soak) are left to make test.
+check:
+	tools/install-deps.sh play test
+	$(call CONFIGURE,$(BUILD_DIR),$(WITH_TESTS))
+	$(call BUILD,$(BUILD_DIR))
+	$(call CTEST,$(BUILD_DIR),-LE slow)
+
 test:
-	tools/install-deps.sh
-	$(call CONFIGURE,$(BUILD_DIR))
+	tools/install-deps.sh play test package web
+	$(call CONFIGURE,$(BUILD_DIR),$(WITH_TESTS))
 	$(call BUILD,$(BUILD_DIR))
 	$(call CTEST,$(BUILD_DIR))
-	$(call CONFIGURE,$(ASAN_DIR),-DORBILINE_SANITIZE=ON)
+	$(call CONFIGURE,$(ASAN_DIR),$(WITH_TESTS) -DORBILINE_SANITIZE=ON)
 	$(call BUILD,$(ASAN_DIR))
 	$(call CTEST,$(ASAN_DIR))
 
 deb:
-	tools/install-deps.sh
+	tools/install-deps.sh play package
 	$(call CONFIGURE,$(BUILD_DIR))
 	$(call BUILD,$(BUILD_DIR),--target orbiline orbiline-replay orbiline_docs)
 	cd $(BUILD_DIR) && cpack -G DEB

@@ -1,24 +1,51 @@
 #!/bin/bash
-# Installs the Debian packages the build, the game and the tests need, if any are
-# missing: with apt-get when run as root, otherwise prints the one command to run.
-# The list lives here only; add to it rather than installing by hand.
+# Installs the Debian packages a job needs, if any are missing: with apt-get when run
+# as root, otherwise prints the one command to run.
+#
+#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web
+#
+# The lists live here only; add to the profile that needs a package rather than
+# installing it by hand. No name is tied to one Debian release.
 set -euo pipefail
 
-packages=(
-    # build
-    cmake g++ make pkg-config
-    # the game: window, pictures, captions
-    libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
-    # tests and benchmarks
-    libgtest-dev libbenchmark-dev python3
-    # the real-window test: a private X server, window control, screenshots
-    # (SDL's X11 message box draws with the core X fonts, which Xvfb only recommends)
-    xvfb xfonts-base xdotool x11-utils imagemagick python3-pil
-    # the Debian package and its checks
-    dpkg-dev file lintian desktop-file-utils appstream
-    # sanitizer and fuzzing builds
-    clang libclang-rt-14-dev
-)
+profile_packages() {
+    case "$1" in
+        play)
+            # build, then the game: window, pictures, captions
+            echo cmake g++ make pkg-config
+            echo libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
+            # SDL's X11 message box draws with the core X fonts
+            echo xfonts-base
+            ;;
+        test)
+            echo libgtest-dev libbenchmark-dev python3
+            # the real-window tests: a private X server, window control, screenshots
+            echo xvfb xdotool x11-utils imagemagick python3-pil
+            # sanitizer and fuzzing builds
+            echo clang libclang-rt-dev
+            # the formatting check
+            echo clang-format
+            ;;
+        package)
+            echo dpkg-dev file lintian desktop-file-utils appstream
+            ;;
+        web)
+            echo emscripten
+            ;;
+        *)
+            echo "install-deps: unknown profile '$1' (play, test, package, web)" >&2
+            return 2
+            ;;
+    esac
+}
+
+[ $# -gt 0 ] || set -- play
+packages=()
+for profile in "$@"; do
+    list=$(profile_packages "$profile") || exit 2
+    read -r -a more <<<"$(echo $list)"
+    packages+=("${more[@]}")
+done
 
 if ! command -v dpkg-query >/dev/null; then
     echo "install-deps: not a Debian system; make sure these are installed: ${packages[*]}" >&2

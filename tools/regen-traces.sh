@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
 done
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
-make -C "$build" -j2 orbiline-replay >/dev/null
+cmake --build "$build" -j2 --target orbiline-replay >/dev/null
 
 demos="$root/tests/demos"
 regen() {  # NAME EXPECTED_FILE
