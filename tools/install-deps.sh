@@ -31,6 +31,8 @@ profile_packages() {
             ;;
         web)
             echo emscripten
+            # the page's caption face, cut down (pyftsubset); the real-browser test
+            echo fonttools chromium chromium-driver python3-selenium
             ;;
         *)
             echo "install-deps: unknown profile '$1' (play, test, package, web)" >&2
