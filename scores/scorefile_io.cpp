@@ -49,12 +49,22 @@ std::string NameOf(const std::string& path) {
 
 // rename() that fails with EEXIST instead of replacing `to`.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    // A filesystem without the flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
+#endif
+    // A filesystem (or a C library) without the flag: a hard link cannot replace either.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+#ifdef __EMSCRIPTEN__
+    // Nor hard links, in a browser's file system, which one program at a time has: look, then move.
+    struct stat st {};
+    if (errno != EEXIST && ::lstat(to.c_str(), &st) != 0) return ::rename(from.c_str(), to.c_str()) == 0;
+    errno = EEXIST;
+#endif
+    return false;
 }
 
 // The mode a new file gets when there is none to keep: what the game always wrote.

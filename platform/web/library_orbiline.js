@@ -166,11 +166,16 @@ var LibraryOrbiline = {
     // or not at all.
     persist: function() {
       var dir = ORB.saveFolder, now = {};
-      FS.readdir(dir).forEach(function(name) {
-        if (name === '.' || name === '..' || !ORB.kept(name)) return;
-        var st = FS.stat(dir + '/' + name);
-        if (FS.isFile(st.mode)) now[name] = FS.readFile(dir + '/' + name);
-      });
+      try {
+        FS.readdir(dir).forEach(function(name) {
+          if (name === '.' || name === '..' || !ORB.kept(name)) return;
+          var st = FS.stat(dir + '/' + name);
+          if (FS.isFile(st.mode)) now[name] = FS.readFile(dir + '/' + name);
+        });
+      } catch (e) {
+        console.warn('orbiline: the save folder cannot be read: ' + e);
+        return Promise.resolve();
+      }
       var puts = [], dels = [];
       for (var n in now) if (!ORB.sameBytes(now[n], ORB.stored[n])) puts.push(n);
       for (var o in ORB.stored) if (!(o in now)) dels.push(o);
@@ -272,6 +277,7 @@ var LibraryOrbiline = {
       document.getElementById('msgbox-text').textContent = message;
       var ok = document.getElementById('msgbox-ok');
       ORB.dialogOpen = true;
+      box.dataset.opened = (+box.dataset.opened || 0) + 1;
       box.hidden = false;
       ok.focus();
       var close = function(e) {
