@@ -66,7 +66,7 @@ var LibraryOrbiline = {
       if (e.ctrlKey || e.metaKey || e.altKey) return;
       if (ORB.isPauseKey(e)) {
         if (e.key !== 'Escape') e.preventDefault();
-        if (down && !e.repeat) ORB.push(3, 0, 0, 0);
+        if (down && !e.repeat) ORB.push(3, e.key === 'Escape' ? 27 : 0, 0, 0);
         return;
       }
       var vk = ORB.virtualKey(e);

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "fileio/small_file.hpp"
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
 #include "render/timers.hpp"
@@ -22,28 +21,8 @@ void WebDisplay::Attach(Window& window, EventHandler& handler) {
     handler_ = hooks_ ? &hooks_->Route(handler) : &handler;
 }
 
-// The bytes are read (and checked) here; the browser decodes them. The title reloads its
-// pictures a hundred times a second: unchanged bytes are not decoded again.
 std::shared_ptr<const Surface> WebDisplay::LoadPicture(const std::string& path, std::string* error) {
-    std::string bytes;
-    const fileio::ReadResult read = fileio::ReadSmallFile(path, media::kMaxPictureFileBytes, &bytes);
-    if (!read.ok) {
-        if (error) *error = read.error;
-        return nullptr;
-    }
-    Decoded& cached = pictureCache_[path];
-    if (cached.surface && cached.bytes == bytes) return cached.surface;
-    if (!media::CheckGifDimensions(bytes.data(), bytes.size(), error)) return nullptr;
-    const int size = orb_picture_decode(bytes.data(), static_cast<int>(bytes.size()));
-    if (size <= 0) {
-        if (error) *error = "not a picture the browser can decode";
-        return nullptr;
-    }
-    auto surface = std::make_shared<Surface>(size >> 16, size & 0xFFFF);
-    orb_picture_take(surface->Row(0));
-    cached.bytes = std::move(bytes);
-    cached.surface = surface;
-    return surface;
+    return media::LoadPictureFile(path, error);
 }
 
 void WebDisplay::MsgBox(const std::string& text) {

@@ -4,7 +4,6 @@
 // program the page resumes (the build's ASYNCIFY).
 #pragma once
 #include <cstdint>
-#include <map>
 #include <random>
 #include <set>
 #include <string>
@@ -86,12 +85,6 @@ private:
     std::set<int> seenAtPause_;
     std::mt19937_64 rng_;
     bool saveLocked_ = false;
-    // The last bytes decoded for each picture path, and what they gave.
-    struct Decoded {
-        std::string bytes;
-        std::shared_ptr<const Surface> surface;
-    };
-    std::map<std::string, Decoded> pictureCache_;
 };
 
 }  // namespace orbiline

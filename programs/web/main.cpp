@@ -1,19 +1,32 @@
 // The game in a web page: the pictures the page fetched, the save folder the browser
-// keeps, then events until the game ends (the page then starts afresh).
+// keeps, then events until the game ends (the page then starts afresh). With
+// `--watch FILE` (a demo the player opened) the page plays that demo instead.
 #include <sys/stat.h>
 
+#include <cstring>
 #include <memory>
 
 #include "platform/web/page.hpp"
 #include "platform/web/web_display.hpp"
+#include "platform/web/web_watch.hpp"
 #include "shell/form1.hpp"
 
-int main() {
+namespace {
+const char* const kPictures = "/game";
+const char* const kSave = "/save";
+}  // namespace
+
+int main(int argc, char** argv) {
     // The browser's file system starts by letting no one read what is made: files get the
     // modes they get on the desktop.
     umask(022);
-    orb_store_open("/save");
-    auto display = std::make_unique<orbiline::WebDisplay>("/game", "/save");
+    orb_store_open(kSave);
+    if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) {
+        const int status = orbiline::web::Watch(argv[2], kPictures, kSave);
+        orb_ended(status);
+        return status;
+    }
+    auto display = std::make_unique<orbiline::WebDisplay>(kPictures, kSave);
     auto form = std::make_unique<orbiline::Form1>(*display);
     form->Form_Load();  // start-up runs before the game is shown
     display->Run();
