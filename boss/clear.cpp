@@ -8,9 +8,9 @@ void Form1::BOSSBOMB() {
     BOSSDATA& b = gs.BOSS;
     if (!b.BOMB || b.FLAG || b.CLEARFLAG) return;
 
-    display.Randomize();
+    random.Randomize();
     int32_t r[6];
-    for (int32_t& v : r) v = IntPart(display.Rnd() * 43) - 10;  // -10..32 around the corner
+    for (int32_t& v : r) v = IntPart(random.Rnd() * 43) - 10;  // -10..32 around the corner
 
     DrawSprite(BombFrame(b.BOMBCOUNT1), b.X + r[0], b.Y + r[1]);
     DrawSprite(BombFrame(b.BOMBCOUNT2), b.X + r[3], b.Y + r[2]);

@@ -5,13 +5,13 @@
 namespace orbiline {
 
 void Form1::ENESET() {
-    display.Randomize();  // every call, spawning or not
+    random.Randomize();  // every call, spawning or not
     if (gs.SPAWNCOUNT != 0) return;
     // Slot 0 is never filled; an exploding slot is still busy.
     for (int i = 1; i <= 20; ++i) {
         ENEDATA& e = gs.ENE[i];
         if (e.FLAG || e.BOMB) continue;
-        e.KIND = IntPart(8 * display.Rnd());
+        e.KIND = IntPart(8 * random.Rnd());
         e.HP = 2;
         e.COUNT = 0;
         e.BOMBCOUNT = 0;

@@ -1,14 +1,15 @@
 // The game: the real window, start-up, then events until the game or the user ends it.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "app/recording.hpp"
+#include "app/watch.hpp"
 #include "platform/media/font_choice.hpp"
-#include "platform/sdl/recording.hpp"
 #include "platform/sdl/sdl_display.hpp"
-#include "platform/sdl/watch.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "shell/form1.hpp"
@@ -65,7 +66,11 @@ int main(int argc, char** argv) {
                                                                display->SaveFolder() != display->AppPath(),
                                                                ORBILINE_VERSION);
     display->SetHooks(recording.get());
-    auto form = std::make_unique<orbiline::Form1>(*display);
+    orbiline::SdlDisplay::SetSignalHook(&orbiline::GameRecording::OnSignal);
+    // A new star field and enemy order every run.
+    const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
+    recording->Listen(form->random);
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
     display->Run();

@@ -30,6 +30,18 @@ public:
     virtual void Timer_Tick(int timerIndex) = 0;
 };
 
+// What a recording of the game needs from a display that shows it (app/recording.hpp).
+class DisplayHooks {
+public:
+    virtual ~DisplayHooks() = default;
+    // The window's events (keys, timer ticks) go to the returned handler instead.
+    virtual EventHandler& Route(EventHandler& game) = 0;
+    // The user closed the window; the process ends next.
+    virtual void Closed() = 0;
+    // The process ends with this status, by the game's own end or after Closed().
+    virtual void Ending(int exitStatus) = 0;
+};
+
 class Display : public Clock, public TextMeasurer {
 public:
     ~Display() override = default;
@@ -59,10 +71,6 @@ public:
     // The folder of the high-score file; the program's own folder unless the program
     // was told to keep its scores elsewhere.
     virtual std::string SaveFolder() { return AppPath(); }
-    // Uniform real in [0, 1).
-    virtual double Rnd() = 0;
-    // Reseeds the generator from the clock.
-    virtual void Randomize() = 0;
     // Gives the keyboard focus to the window's own surface (within the application).
     virtual void SetFocusToWindow() = 0;
     // Shows the window after start-up, then handles events until the process ends.

@@ -20,9 +20,9 @@ struct Stop {
     EndReason why;
 };
 
-std::unique_ptr<HeadlessDisplay> MakeDisplay(const Options& options, uint64_t seed) {
-    if (options.makeDisplay) return options.makeDisplay(options.folder, seed);
-    return std::make_unique<HeadlessDisplay>(options.folder, seed);
+std::unique_ptr<HeadlessDisplay> MakeDisplay(const Options& options) {
+    if (options.makeDisplay) return options.makeDisplay(options.folder);
+    return std::make_unique<HeadlessDisplay>(options.folder);
 }
 
 class Runner : public FrameObserver {
@@ -30,12 +30,13 @@ public:
     Runner(const Demo& demo, const Options& options, const TraceSink& sink)
         : demo_(demo),
           options_(options),
-          displayOwner_(MakeDisplay(options, demo.seed)),
+          displayOwner_(MakeDisplay(options)),
           display_(*displayOwner_),
-          form_(display_),
+          form_(display_, demo.seed),
           trace_(sink) {
         display_.scriptedTimers = demo.scriptedTimers;
-        for (double r : demo.rands) display_.QueueRand(r);
+        for (double r : demo.rands) form_.random.Queue(r);
+        form_.random.tap = [this](double r) { rands_.push_back(r); };
         draws_.reserve(4096);
         form_.drawLog = &draws_;
         form_.observer = this;
@@ -60,7 +61,7 @@ public:
                                                           : display_.MsgBoxes().back();
             throw ReplayFailure("start-up failed: " + why);
         }
-        trace_.Record("start", -1, nullptr, nullptr, display_, form_, draws_);
+        trace_.Record("start", -1, nullptr, nullptr, display_, form_, rands_, draws_);
         display_.onPump = [this] { OnPump(); };
         display_.afterPump = [this] { AfterPump(); };
 
@@ -197,7 +198,7 @@ private:
     // pending one is verified once the records move past F.
     void Write(const char* type, int64_t n, const char* key, const char* value, bool checked) {
         if (n != capturedN_) VerifyPending();
-        trace_.Record(type, n, key, value, display_, form_, draws_);
+        trace_.Record(type, n, key, value, display_, form_, rands_, draws_);
         if (!checked) return;
         const auto& checks = demo_.checks;
         while (nextCheck_ < checks.size() && checks[nextCheck_].frame < n) ++nextCheck_;  // never reached
@@ -235,6 +236,7 @@ private:
     Form1 form_;
     TraceWriter trace_;
     std::vector<DrawCall> draws_;
+    std::vector<double> rands_;  // drawn since the last record
     Surface image_;
     size_t next_ = 0;     // next demo event
     int64_t frame_ = 0;   // last frame whose record was written

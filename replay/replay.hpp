@@ -33,8 +33,8 @@ struct Options {
     std::string folder;     // the program's own folder: pictures, Dat.dat
     std::string pngDir;     // empty: no pictures
     int64_t pngEvery = 1;
-    // The display to play on (folder, seed); null: a plain headless display.
-    std::function<std::unique_ptr<HeadlessDisplay>(const std::string&, uint64_t)> makeDisplay;
+    // The display to play on (given the folder); null: a plain headless display.
+    std::function<std::unique_ptr<HeadlessDisplay>(const std::string&)> makeDisplay;
     // Every frame's picture, as --png would write it (whatever pngEvery says); null: none.
     std::function<void(int64_t frame, const Surface& image)> onPicture;
 };

@@ -14,7 +14,8 @@ void TraceWriter::Flush() {
 }
 
 void TraceWriter::Record(const char* type, int64_t n, const char* extraKey, const char* extraValue,
-                         HeadlessDisplay& display, const Form1& form, std::vector<DrawCall>& draws) {
+                         HeadlessDisplay& display, const Form1& form, std::vector<double>& rands,
+                         std::vector<DrawCall>& draws) {
     JsonOut& o = out_;
     o.Raw("{\"t\":\"");
     o.Raw(type);
@@ -31,7 +32,6 @@ void TraceWriter::Record(const char* type, int64_t n, const char* extraKey, cons
         o.Char('"');
     }
     o.Raw(",\"rand\":[");
-    std::vector<double>& rands = display.RandLog();
     for (size_t i = 0; i < rands.size(); ++i) {
         if (i) o.Char(',');
         o.Real(rands[i]);

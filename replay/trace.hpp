@@ -22,7 +22,8 @@ public:
 
     // Writes one record and clears the logs it reports (random numbers, draws, message boxes).
     void Record(const char* type, int64_t n, const char* extraKey, const char* extraValue,
-                HeadlessDisplay& display, const Form1& form, std::vector<DrawCall>& draws);
+                HeadlessDisplay& display, const Form1& form, std::vector<double>& rands,
+                std::vector<DrawCall>& draws);
     // Hands everything written so far to the sink.
     void Flush();
 

@@ -21,7 +21,7 @@ void Place(Control& c, int left, int top, int width, int height) {
 }
 }  // namespace
 
-Form1::Form1(Display& d) : display(d) {
+Form1::Form1(Display& d, uint64_t seed) : display(d), random(d, seed) {
     win.Caption = "Orbiline";
     win.BackColor = kBlack;
     win.TextFont = F(8.25, true, true);

@@ -9,6 +9,7 @@
 #include "render/display.hpp"
 #include "render/sheet.hpp"
 #include "shell/gamestate.hpp"
+#include "shell/random.hpp"
 
 namespace orbiline {
 
@@ -39,11 +40,13 @@ public:
 
 class Form1 : public EventHandler {
 public:
-    explicit Form1(Display& display);
+    // `seed` starts the random source (a headless run is reproducible from it).
+    explicit Form1(Display& display, uint64_t seed = 0);
     Form1(const Form1&) = delete;
     Form1& operator=(const Form1&) = delete;
 
     Display& display;
+    Random random;
     GameState gs{};
 
     // ---- the window and its controls -------------------------------------------

@@ -5,11 +5,11 @@
 namespace orbiline {
 
 void Form1::HAIKEISET() {
-    display.Randomize();
+    random.Randomize();
     for (int i = 0; i <= 70; ++i) {
-        gs.HAIKEI[i].SPEED = IntPart(display.Rnd() * 3) + 2;
-        gs.HAIKEI[i].X = IntPart(display.Rnd() * FieldWidth());
-        gs.HAIKEI[i].Y = IntPart(display.Rnd() * FieldHeight());
+        gs.HAIKEI[i].SPEED = IntPart(random.Rnd() * 3) + 2;
+        gs.HAIKEI[i].X = IntPart(random.Rnd() * FieldWidth());
+        gs.HAIKEI[i].Y = IntPart(random.Rnd() * FieldHeight());
     }
 }
 

@@ -37,7 +37,7 @@ TEST(BossExplosion, SixOffsetsInOrderPlaceThreeSprites) {
     std::vector<DrawCall>& log = g.RecordDraws();
     Destroyed(g, 100, 0);
     const int r[6] = {-10, 32, 0, 5, 20, -3};
-    for (int v : r) g.display.QueueRand(RandFor(v));
+    for (int v : r) g.form.random.Queue(RandFor(v));
     g.form.BOSSBOMB();
     auto d = BombDraws(log);
     ASSERT_EQ(d.size(), 3u);
@@ -51,11 +51,11 @@ TEST(BossExplosion, SixOffsetsInOrderPlaceThreeSprites) {
 TEST(BossExplosion, ReseedsFromTheClockOnEveryCall) {
     Game g;
     Destroyed(g, 60, 0);
-    g.display.TakeRandLog();
+    g.TakeRandLog();
     g.form.BOSSBOMB();
-    auto first = g.display.TakeRandLog();
+    auto first = g.TakeRandLog();
     g.form.BOSSBOMB();  // same clock reading: same draws only if reseeded
-    auto second = g.display.TakeRandLog();
+    auto second = g.TakeRandLog();
     ASSERT_EQ(first.size(), 6u);
     EXPECT_EQ(first, second);
     for (double r : first) {

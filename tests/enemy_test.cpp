@@ -14,7 +14,7 @@ using testing::Game;
 // Spawns an enemy of the given kind into the first free slot, as a spawn frame does.
 void Spawn(Game& g, int kind) {
     g.gs().SPAWNCOUNT = 0;
-    g.display.QueueRand((kind + 0.5) / 8);
+    g.form.random.Queue((kind + 0.5) / 8);
     g.form.ENESET();
 }
 
@@ -176,21 +176,21 @@ TEST(Enemy, DeadOrExplodingEnemiesAreNotMoved) {
 TEST(Spawn, ReseedsOnEveryCallEvenWithoutSpawning) {
     Game g;
     g.gs().SPAWNCOUNT = 5;
-    g.display.Rnd();  // move the generator on
+    g.form.random.Rnd();  // move the generator on
     g.form.ENESET();
-    double afterEneset = g.display.Rnd();
-    g.display.Randomize();  // same virtual clock: same seed
-    EXPECT_EQ(g.display.Rnd(), afterEneset);
+    double afterEneset = g.form.random.Rnd();
+    g.form.random.Randomize();  // same virtual clock: same seed
+    EXPECT_EQ(g.form.random.Rnd(), afterEneset);
 }
 
 TEST(Spawn, OnlyWhenTheCycleIsAtZero) {
     Game g;
-    g.display.TakeRandLog();
+    g.TakeRandLog();
     for (int c = 1; c <= 35; ++c) {
         g.gs().SPAWNCOUNT = c;
         g.form.ENESET();
     }
-    EXPECT_TRUE(g.display.TakeRandLog().empty());
+    EXPECT_TRUE(g.TakeRandLog().empty());
     for (const ENEDATA& e : g.gs().ENE) EXPECT_FALSE(e.FLAG);
 }
 
@@ -249,7 +249,7 @@ TEST(Spawn, KindIsTheIntegerPartOfEightR) {
     for (auto [r, kind] : cases) {
         Game g;
         g.gs().SPAWNCOUNT = 0;
-        g.display.QueueRand(r);
+        g.form.random.Queue(r);
         g.form.ENESET();
         EXPECT_EQ(g.gs().ENE[1].KIND, kind) << r;
     }
@@ -259,9 +259,9 @@ TEST(Spawn, FullTableSpawnsNothingAndDrawsNoNumber) {
     Game g;
     for (int i = 1; i <= 20; ++i) g.gs().ENE[i].FLAG = true;
     g.gs().SPAWNCOUNT = 0;
-    g.display.TakeRandLog();
+    g.TakeRandLog();
     g.form.ENESET();
-    EXPECT_TRUE(g.display.TakeRandLog().empty());
+    EXPECT_TRUE(g.TakeRandLog().empty());
     EXPECT_FALSE(g.gs().ENE[0].FLAG);
 }
 

@@ -347,8 +347,8 @@ TEST(ScoreSave, TwoGamesSavingAtOnceKeepBothScores) {
     LoadedGame a(std::string("100,50,0\r\n"));
     const fs::path dat = a.g.folder.path() / "Dat.dat";
     // The second game runs in the same folder, started before the first one saved.
-    HeadlessDisplay otherDisplay(a.g.folder.str(), 2);
-    Form1 other(otherDisplay);
+    HeadlessDisplay otherDisplay(a.g.folder.str());
+    Form1 other(otherDisplay, 2);
     other.Form_Load();
     // A third process holds the lock while both start saving, so neither finishes before the
     // other began (a process of its own: a forked saver would inherit a lock held here).

@@ -13,7 +13,7 @@ TEST(Stars, PlacedFromThreeFreshDrawsEach) {
     const double nearlyOne = 0.99999999999999989;  // the largest double below 1
     const double draws[][3] = {{0, 0, 0}, {nearlyOne, nearlyOne, nearlyOne}, {0.5, 0.5, 0.5}, {0.34, 0.9, 0.1}};
     for (const auto& d : draws)
-        for (double r : d) g.display.QueueRand(r);
+        for (double r : d) g.form.random.Queue(r);
     g.form.Form_Load();
     const GameState& s = g.gs();
     struct Want {
@@ -25,7 +25,7 @@ TEST(Stars, PlacedFromThreeFreshDrawsEach) {
         EXPECT_EQ(s.HAIKEI[i].X, want[i].x);
         EXPECT_EQ(s.HAIKEI[i].Y, want[i].y);
     }
-    EXPECT_EQ(g.display.TakeRandLog().size(), 213u);  // 71 stars, three draws each, nothing else
+    EXPECT_EQ(g.TakeRandLog().size(), 213u);  // 71 stars, three draws each, nothing else
 }
 
 // A star is plotted after its move and wrapped only after the plot.

@@ -4,9 +4,7 @@
 
 namespace orbiline {
 
-HeadlessDisplay::HeadlessDisplay(std::string appPath, uint64_t seed) : appPath_(std::move(appPath)) {
-    Seed(seed);
-}
+HeadlessDisplay::HeadlessDisplay(std::string appPath) : appPath_(std::move(appPath)) {}
 
 void HeadlessDisplay::Attach(Window& window, EventHandler& handler) {
     window_ = &window;
@@ -26,32 +24,6 @@ void HeadlessDisplay::DoEvents() {
 }
 
 void HeadlessDisplay::EndProcess(int exitStatus) { throw Terminated{exitStatus}; }
-
-void HeadlessDisplay::Seed(uint64_t seed) {
-    seed_ = seed;
-    rng_.seed(seed);
-}
-
-double HeadlessDisplay::Rnd() {
-    double r;
-    if (!randQueue_.empty()) {
-        r = randQueue_.front();
-        randQueue_.pop_front();
-    } else {
-        r = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
-    }
-    randLog_.push_back(r);
-    return r;
-}
-
-// Reseeding from the virtual clock keeps runs reproducible.
-void HeadlessDisplay::Randomize() { rng_.seed(seed_ ^ (static_cast<uint64_t>(now_) * 0x9E3779B97F4A7C15ull)); }
-
-std::vector<double> HeadlessDisplay::TakeRandLog() {
-    std::vector<double> out;
-    out.swap(randLog_);
-    return out;
-}
 
 std::vector<std::string> HeadlessDisplay::TakeMsgBoxes() {
     std::vector<std::string> out(msgboxes_.begin() + static_cast<long>(msgboxesTaken_), msgboxes_.end());

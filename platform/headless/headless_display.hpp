@@ -1,10 +1,7 @@
-// A display without a window: a virtual clock, a scripted or seeded random source,
-// message boxes recorded and dismissed, and the composed client image kept for tests.
+// A display without a window: a virtual clock, message boxes recorded and dismissed, and the composed client image kept for tests.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,7 +17,7 @@ struct Terminated {
 
 class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessDisplay(std::string appPath, uint64_t seed = 0);
+    explicit HeadlessDisplay(std::string appPath);
 
     // Display
     void Attach(Window& window, EventHandler& handler) override;
@@ -35,8 +32,6 @@ public:
     }
     void EndProcess(int exitStatus) override;
     std::string AppPath() override { return appPath_; }
-    double Rnd() override;
-    void Randomize() override;
     void SetFocusToWindow() override {}
     // Idle event handling: advances the virtual clock from timer tick to timer tick.
     // Throws Terminated when the game ends; gives up (returns by exception
@@ -48,17 +43,12 @@ public:
     }
 
     // Scripting
-    void QueueRand(double r) { randQueue_.push_back(r); }
-    void Seed(uint64_t seed);
     // Called at the start of every DoEvents, before the timers: deliver key events here.
     std::function<void()> onPump;
     // Called at the end of every DoEvents, after the timers.
     std::function<void()> afterPump;
-    // Reals drawn since the last call, in order.
-    std::vector<double> TakeRandLog();
+    // Message boxes shown since the last call, in order.
     std::vector<std::string> TakeMsgBoxes();
-    // The same logs without copying: the caller reads and clears them.
-    std::vector<double>& RandLog() { return randLog_; }
     bool HasNewMsgBoxes() const { return msgboxesTaken_ < msgboxes_.size(); }
     const std::vector<std::string>& MsgBoxes() const { return msgboxes_; }
     int64_t idleLimitMs = INT64_MAX;
@@ -77,10 +67,6 @@ public:
 private:
     std::string appPath_;
     int64_t now_ = 0;
-    std::mt19937_64 rng_;
-    uint64_t seed_ = 0;
-    std::deque<double> randQueue_;
-    std::vector<double> randLog_;
     std::vector<std::string> msgboxes_;
     size_t msgboxesTaken_ = 0;
     Window* window_ = nullptr;

@@ -10,7 +10,6 @@
 #include "platform/sdl/x11_wait.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -54,11 +53,6 @@ static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTRO
               pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
               pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
 
-uint64_t ClockSeed() {
-    return static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) *
-           0x9E3779B97F4A7C15ull;
-}
-
 }  // namespace
 
 SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
@@ -93,7 +87,6 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     // Pads are optional: without them the keyboard is all there is.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         std::fprintf(stderr, "orbiline: no gamepads: %s\n", SDL_GetError());
-    Randomize();
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -164,14 +157,6 @@ std::string SdlDisplay::AppPath() {
     if (appPath_.empty()) appPath_ = fileio::ExecutableFolder();
     return appPath_;
 }
-
-double SdlDisplay::Rnd() {
-    const double r = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
-    if (hooks_) hooks_->Drawn(r);
-    return r;
-}
-
-void SdlDisplay::Randomize() { rng_.seed(ClockSeed()); }
 
 int64_t SdlDisplay::NowMs() const { return static_cast<int64_t>(SDL_GetTicks64()); }
 

@@ -5,7 +5,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -27,19 +26,6 @@ struct WindowOptions {
     bool fullscreen = false;  // start fullscreen whatever was remembered
     // Where the player's choices are remembered ("": nowhere).
     std::string settingsPath;
-};
-
-// What a recording of the game needs from the window (platform/sdl/recording.hpp).
-class DisplayHooks {
-public:
-    virtual ~DisplayHooks() = default;
-    // The window's events (keys, timer ticks) go to the returned handler instead.
-    virtual EventHandler& Route(EventHandler& game) = 0;
-    virtual void Drawn(double r) = 0;
-    // The user closed the window; the process ends next.
-    virtual void Closed() = 0;
-    // The process ends with this status, by the game's own end or after Closed().
-    virtual void Ending(int exitStatus) = 0;
 };
 
 class SdlDisplay : public Display {
@@ -64,8 +50,6 @@ public:
         appPath_ = std::move(pictures);
         saveFolder_ = std::move(save);
     }
-    double Rnd() override;
-    void Randomize() override;
     // The window has no child that could take the focus: nothing to hand back.
     void SetFocusToWindow() override {}
     [[noreturn]] void Run() override;
@@ -147,7 +131,6 @@ private:
     std::string appPath_;
     std::string saveFolder_;
     uint64_t shownSignature_ = 0;
-    std::mt19937_64 rng_;
     DisplayHooks* hooks_ = nullptr;
 };
 

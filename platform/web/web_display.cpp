@@ -12,9 +12,7 @@
 namespace orbiline {
 
 WebDisplay::WebDisplay(std::string pictures, std::string save)
-    : pictures_(std::move(pictures)), save_(std::move(save)) {
-    Randomize();
-}
+    : pictures_(std::move(pictures)), save_(std::move(save)) {}
 
 void WebDisplay::Attach(Window& window, EventHandler& handler) {
     window_ = &window;
@@ -64,17 +62,6 @@ void WebDisplay::EndProcess(int exitStatus) {
     orb_ended(exitStatus);
     emscripten_force_exit(exitStatus);
     std::abort();
-}
-
-double WebDisplay::Rnd() {
-    const double r = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
-    if (hooks_) hooks_->Drawn(r);
-    return r;
-}
-
-void WebDisplay::Randomize() {
-    rng_.seed(static_cast<uint64_t>(emscripten_get_now() * 1000.0 + emscripten_random() * 1e9) *
-              0x9E3779B97F4A7C15ull);
 }
 
 int64_t WebDisplay::NowMs() const { return static_cast<int64_t>(emscripten_get_now()); }

@@ -4,7 +4,6 @@
 // program the page resumes (the build's ASYNCIFY).
 #pragma once
 #include <cstdint>
-#include <random>
 #include <set>
 #include <string>
 
@@ -13,15 +12,6 @@
 #include "render/display.hpp"
 
 namespace orbiline {
-
-// What a recording of the game needs from the page (as from the window).
-class WebHooks {
-public:
-    virtual ~WebHooks() = default;
-    virtual EventHandler& Route(EventHandler& game) = 0;
-    virtual void Drawn(double r) = 0;
-    virtual void Ending(int exitStatus) = 0;
-};
 
 class WebDisplay : public Display {
 public:
@@ -36,8 +26,6 @@ public:
     [[noreturn]] void EndProcess(int exitStatus) override;
     std::string AppPath() override { return pictures_; }
     std::string SaveFolder() override { return save_; }
-    double Rnd() override;
-    void Randomize() override;
     void SetFocusToWindow() override {}
     [[noreturn]] void Run() override;
     int64_t NowMs() const override;
@@ -45,7 +33,7 @@ public:
         return text_.MeasureText(font, utf8);
     }
 
-    void SetHooks(WebHooks* hooks) { hooks_ = hooks; }
+    void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
     bool Paused() const { return paused_; }
 
     // Page events, as the page queues them (platform/web/library_orbiline.js).
@@ -72,7 +60,7 @@ private:
     std::string pictures_, save_;
     Window* window_ = nullptr;
     EventHandler* handler_ = nullptr;
-    WebHooks* hooks_ = nullptr;
+    DisplayHooks* hooks_ = nullptr;
     media::TextRenderer text_;
     media::ChangeTracker tracker_;
     Surface frame_;
@@ -83,7 +71,6 @@ private:
     bool paused_ = false;
     int64_t pausedAt_ = 0;
     std::set<int> seenAtPause_;
-    std::mt19937_64 rng_;
     bool saveLocked_ = false;
 };
 

@@ -3,12 +3,14 @@
 // `--watch FILE` (a demo the player opened) the page plays that demo instead.
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 
+#include "app/recording.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_display.hpp"
-#include "platform/web/web_watch.hpp"
+#include "programs/web/watch.hpp"
 #include "shell/form1.hpp"
 
 namespace {
@@ -27,7 +29,15 @@ int main(int argc, char** argv) {
         return status;
     }
     auto display = std::make_unique<orbiline::WebDisplay>(kPictures, kSave);
-    auto form = std::make_unique<orbiline::Form1>(*display);
+    // Every game is recorded, as on the desktop: last.demo, and best.demo when it set the
+    // best score, beside the high scores the browser keeps.
+    auto recording = std::make_unique<orbiline::GameRecording>("", kSave, false, ORBILINE_VERSION);
+    display->SetHooks(recording.get());
+    // A new star field and enemy order every visit.
+    const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
+    recording->Listen(form->random);
     form->Form_Load();  // start-up runs before the game is shown
+    recording->Begin(*form, *display);
     display->Run();
 }

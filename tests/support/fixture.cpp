@@ -23,7 +23,8 @@ AssetFolder::~AssetFolder() {
     std::filesystem::remove_all(path_, ec);
 }
 
-Game::Game(bool load, uint64_t seed) : display(folder.str(), seed), form(display) {
+Game::Game(bool load, uint64_t seed) : display(folder.str()), form(display, seed) {
+    form.random.tap = [this](double r) { rands.push_back(r); };
     if (load) form.Form_Load();
 }
 

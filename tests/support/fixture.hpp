@@ -28,6 +28,7 @@ struct Game {
     // Declared before the form, so that they outlive it.
     std::vector<DrawCall> draws;
     std::vector<HitCall> hits;
+    std::vector<double> rands;  // every random value drawn, in order
     AssetFolder folder;
     HeadlessDisplay display;
     Form1 form;
@@ -38,6 +39,12 @@ struct Game {
         draws.clear();
         form.drawLog = &draws;
         return draws;
+    }
+    // The random values drawn since the last call (since start-up at first).
+    std::vector<double> TakeRandLog() {
+        std::vector<double> out;
+        out.swap(rands);
+        return out;
     }
     // Every HITHIT call from now on lands in `hits`, which starts empty.
     std::vector<HitCall>& RecordHits() {

@@ -154,7 +154,7 @@ TEST_F(SdlDisplayTest, MessageBoxWithoutAScreenGoesToStderr) {
     EXPECT_NE(err.find("Cannot load the picture"), std::string::npos) << err;
 }
 
-TEST_F(SdlDisplayTest, FolderClockAndRandomNumbers) {
+TEST_F(SdlDisplayTest, FolderAndClock) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
@@ -164,25 +164,6 @@ TEST_F(SdlDisplayTest, FolderClockAndRandomNumbers) {
     const int64_t t0 = display.NowMs();
     display.Sleep(20);
     EXPECT_GE(display.NowMs() - t0, 20);
-
-    double lo = 1, hi = 0, sum = 0;
-    for (int i = 0; i < 10000; ++i) {
-        const double r = display.Rnd();
-        ASSERT_GE(r, 0.0);
-        ASSERT_LT(r, 1.0);
-        lo = std::min(lo, r);
-        hi = std::max(hi, r);
-        sum += r;
-    }
-    EXPECT_LT(lo, 0.01);
-    EXPECT_GT(hi, 0.99);
-    EXPECT_NEAR(sum / 10000, 0.5, 0.02);
-    // Reseeding from the clock gives a different sequence.
-    display.Randomize();
-    const double a = display.Rnd();
-    display.Sleep(2);
-    display.Randomize();
-    EXPECT_NE(a, display.Rnd());
 }
 
 }  // namespace

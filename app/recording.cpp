@@ -1,4 +1,4 @@
-#include "platform/sdl/recording.hpp"
+#include "app/recording.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,7 +60,6 @@ GameRecording::GameRecording(std::string file, std::string saveFolder, bool ownS
     // A path too long for the signal handler's copy: a signal leaves only the part file.
     if (!Copy(g_partPath, file_) || !Copy(g_lastPath, lastPath_)) g_partPath[0] = g_lastPath[0] = '\0';
     g_active = this;
-    SdlDisplay::SetSignalHook(&GameRecording::OnSignal);
 }
 
 GameRecording::~GameRecording() {
@@ -79,8 +78,10 @@ EventHandler& GameRecording::Route(EventHandler& game) {
     return game;
 }
 
-void GameRecording::Drawn(double r) {
-    if (recorder_) recorder_->Drawn(r);
+void GameRecording::Listen(Random& random) {
+    random.tap = [this](double r) {
+        if (recorder_) recorder_->Drawn(r);
+    };
 }
 
 void GameRecording::Closed() {

@@ -5,8 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/sdl/sdl_display.hpp"
+#include "render/display.hpp"
 #include "replay/recorder.hpp"
+#include "shell/random.hpp"
 
 namespace orbiline {
 
@@ -18,18 +19,22 @@ public:
     GameRecording(const GameRecording&) = delete;
     GameRecording& operator=(const GameRecording&) = delete;
 
+    // Before start-up: the random values start-up draws are recorded too.
+    void Listen(Random& random);
     // After start-up (the high scores are loaded), before the window runs.
     void Begin(Form1& form, const Clock& clock);
 
     EventHandler& Route(EventHandler& game) override;
-    void Drawn(double r) override;
     void Closed() override;
     void Ending(int exitStatus) override;
+
+    // For the display's termination signals: completes the recording with async-signal-safe
+    // calls only.
+    static void OnSignal(int signal);
 
 private:
     void Keep(bool bestCandidate);
     void Discard();
-    static void OnSignal(int signal);
 
     std::string file_;        // written as the game goes
     bool partFile_ = false;   // file_ is last.demo's temporary

@@ -1,4 +1,4 @@
-#include "platform/sdl/watch.hpp"
+#include "app/watch.hpp"
 
 #include <SDL2/SDL.h>
 #include <signal.h>
@@ -203,8 +203,8 @@ private:
 // The replay's headless display, paced by the wall clock and shown in the window.
 class WatchDisplay : public HeadlessDisplay {
 public:
-    WatchDisplay(const std::string& folder, uint64_t seed, WatchWindow& window, bool& pictured)
-        : HeadlessDisplay(folder, seed), view_(window), pictured_(pictured) {}
+    WatchDisplay(const std::string& folder, WatchWindow& window, bool& pictured)
+        : HeadlessDisplay(folder), view_(window), pictured_(pictured) {}
 
     void Attach(Window& window, EventHandler& handler) override {
         HeadlessDisplay::Attach(window, handler);
@@ -287,8 +287,8 @@ int Watch(const Options& options) {
         bool pictured = false;
         replay::Options o;
         o.folder = scratch.path();
-        o.makeDisplay = [&](const std::string& folder, uint64_t seed) {
-            return std::make_unique<WatchDisplay>(folder, seed, view, pictured);
+        o.makeDisplay = [&](const std::string& folder) {
+            return std::make_unique<WatchDisplay>(folder, view, pictured);
         };
         o.onPicture = [&](int64_t, const Surface& image) {
             view.Show(image);

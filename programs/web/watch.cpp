@@ -1,4 +1,4 @@
-#include "platform/web/web_watch.hpp"
+#include "programs/web/watch.hpp"
 
 #include <emscripten.h>
 
@@ -150,9 +150,8 @@ int Watch(const std::string& demoPath, const std::string& pictures, const std::s
         LastScore score;
         replay::Options o;
         o.folder = ScratchFolder("watch", pictures, scoresFrom);
-        o.makeDisplay = [&](const std::string& folder, uint64_t seed) {
+        o.makeDisplay = [&](const std::string& folder) {
             auto display = std::make_unique<WatchDisplay>(folder, pictured);
-            display->Seed(seed);
             shown = display.get();
             return display;
         };

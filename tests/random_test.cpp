@@ -1,0 +1,68 @@
+// The game's random source: queued values first, every value to the tap, reseeding from
+// the clock.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "shell/random.hpp"
+
+namespace orbiline {
+namespace {
+
+struct FixedClock : Clock {
+    int64_t now = 0;
+    int64_t NowMs() const override { return now; }
+};
+
+TEST(Random, QueuedValuesComeFirstAndTheTapHearsEveryValue) {
+    FixedClock clock;
+    Random queued(clock, 7), plain(clock, 7);
+    std::vector<double> heard;
+    queued.tap = [&](double r) { heard.push_back(r); };
+    queued.Queue(0.25);
+    queued.Queue(0.0);
+    EXPECT_EQ(queued.Rnd(), 0.25);
+    EXPECT_EQ(queued.Rnd(), 0.0);
+    // The queue does not move the generator on.
+    const double a = queued.Rnd(), b = queued.Rnd();
+    EXPECT_EQ(a, plain.Rnd());
+    EXPECT_EQ(b, plain.Rnd());
+    EXPECT_EQ(heard, (std::vector<double>{0.25, 0.0, a, b}));
+}
+
+TEST(Random, ReseedsFromTheSeedAndTheClockReading) {
+    FixedClock clock;
+    Random r(clock, 1), other(clock, 2);
+    clock.now = 1000;
+    r.Randomize();
+    const double first = r.Rnd();
+    r.Rnd();
+    r.Randomize();  // the same reading: the same sequence again
+    EXPECT_EQ(r.Rnd(), first);
+    other.Randomize();  // another seed at the same reading: another sequence
+    EXPECT_NE(other.Rnd(), first);
+    clock.now = 1001;
+    r.Randomize();
+    EXPECT_NE(r.Rnd(), first);
+}
+
+TEST(Random, UniformInTheUnitInterval) {
+    FixedClock clock;
+    Random r(clock, 3);
+    double lo = 1, hi = 0, sum = 0;
+    for (int i = 0; i < 10000; ++i) {
+        const double v = r.Rnd();
+        ASSERT_GE(v, 0.0);
+        ASSERT_LT(v, 1.0);
+        lo = std::min(lo, v);
+        hi = std::max(hi, v);
+        sum += v;
+    }
+    EXPECT_LT(lo, 0.01);
+    EXPECT_GT(hi, 0.99);
+    EXPECT_NEAR(sum / 10000, 0.5, 0.02);
+}
+
+}  // namespace
+}  // namespace orbiline
