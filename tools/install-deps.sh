@@ -30,7 +30,9 @@ profile_packages() {
             echo dpkg-dev file lintian desktop-file-utils appstream
             ;;
         web)
-            echo emscripten
+            # the WebAssembly build (offline, from its prebuilt system libraries); node runs
+            # its replay tool in the tests; stb_image decodes the pictures there
+            echo emscripten nodejs libstb-dev
             # the page's caption face, cut down (pyftsubset); the real-browser test
             echo fonttools chromium chromium-driver python3-selenium
             ;;

@@ -1,22 +1,19 @@
 # The page: the game built for the browser (platform/web/) and the site around it, in
 # build-web/site/. Included from cmake/web.cmake after the libraries it shares.
 
-# Captions are drawn by the browser; keys and pads are combined as in the window.
-add_library(orbiline_page_media STATIC
-    platform/media/compose.cpp platform/media/wrap.cpp platform/media/gif_size.cpp
-    platform/media/pause_overlay.cpp platform/web/canvas_text.cpp)
-target_link_libraries(orbiline_page_media PUBLIC orbiline_core)
-add_library(orbiline_input STATIC platform/input/gamepad.cpp)
-target_link_libraries(orbiline_input PUBLIC orbiline_core)
-
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/library_orbiline.js)
 # Every page function the program waits in.
 set(PAGE_WAITS orb_wait orb_sleep orb_msgbox orb_picture_decode orb_store_open orb_store_persist orb_store_lock)
 list(JOIN PAGE_WAITS "\",\"" page_waits)
 
-add_executable(orbiline-web programs/web/main.cpp platform/web/web_display.cpp)
-target_link_libraries(orbiline-web PRIVATE orbiline_page_media orbiline_input orbiline_core)
+# The compositor and the replay come from the libraries above; captions and pictures from
+# the browser (these objects take the place of the replay tool's font and decoder).
+add_executable(orbiline-web
+    programs/web/main.cpp programs/web/watch.cpp app/recording.cpp
+    platform/web/web_display.cpp platform/web/canvas_text.cpp platform/web/browser_picture.cpp
+    platform/media/pause_overlay.cpp platform/input/gamepad.cpp)
+target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
                       LINK_DEPENDS ${PAGE_LIBRARY})
 # ASYNCIFY: the frame loops keep their shape and wait in the page's functions.
