@@ -370,6 +370,7 @@ var LibraryOrbiline = {
           ORB.saveFile(n, files[n]);
           ORB.stored[n] = files[n];
         }
+        if (Module.onSaved) Module.onSaved();
         return 1;
       }, function(e) {
         console.warn('orbiline: the browser keeps nothing for this page: ' + e);

@@ -60,8 +60,8 @@ void WebDisplay::EndProcess(int exitStatus) {
     if (hooks_) hooks_->Ending(exitStatus);
     orb_store_persist();
     orb_ended(exitStatus);
-    emscripten_force_exit(exitStatus);
-    std::abort();
+    // The page starts afresh; nothing of the game runs again meanwhile.
+    for (;;) orb_wait(-1);
 }
 
 int64_t WebDisplay::NowMs() const { return static_cast<int64_t>(emscripten_get_now()); }

@@ -24,9 +24,8 @@ int main(int argc, char** argv) {
     umask(022);
     orb_store_open(kSave);
     if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) {
-        const int status = orbiline::web::Watch(argv[2], kPictures, kSave);
-        orb_ended(status);
-        return status;
+        orb_ended(orbiline::web::Watch(argv[2], kPictures, kSave));
+        for (;;) orb_wait(-1);  // the page starts afresh
     }
     auto display = std::make_unique<orbiline::WebDisplay>(kPictures, kSave);
     // Every game is recorded, as on the desktop: last.demo, and best.demo when it set the

@@ -101,7 +101,9 @@ def download(d, link_id):
           var u = new Uint8Array(b), s = '';
           for (var i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);
           done(btoa(s));
-        });""", link_id)
+        }, e => done('error: ' + e));""", link_id)
+    if data is not None and data.startswith("error: "):
+        raise AssertionError("the link %s gives nothing: %s" % (link_id, data))
     return None if data is None else base64.b64decode(data)
 
 
@@ -155,6 +157,10 @@ def close_message_boxes(d, until):
 
 
 def main():
+    if not os.path.exists(os.path.join(SITE, "orbiline.wasm")):
+        print("SKIPPED: the page is not built (emscripten is not installed)")
+        return 77
+    shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK, exist_ok=True)
     log = []
     server = serve(SITE)
@@ -217,15 +223,23 @@ def main():
                   (status, replayed, score, err.strip()))
 
         # A native recording watched in the page plays to its end with the same score.
-        recording = os.path.join(DEMOS, "recorded_gameover.demo")
-        expected = int(re.search(r"# end: .* score (\d+)", open(recording).read()).group(1))
+        # (with the high-score table it was recorded on, which the committed file leaves to
+        # the folder it is replayed in)
+        source = open(os.path.join(DEMOS, "recorded_gameover.demo")).read()
+        table = open(os.path.join(DEMOS, "recorded_gameover.Dat.dat")).read().strip().split(",")
+        recording = os.path.join(WORK, "recorded_gameover.demo")
+        with open(recording, "w") as f:
+            f.write(source + "scores %s %s %s\n" % tuple(table))
+        expected = int(re.search(r"# end: .* score (\d+)", source).group(1))
         d.execute_script("window.orbilineBeforeWatch = 1")
         d.find_element(By.ID, "watch").send_keys(recording)
         wait_for("the watch to start", lambda: d.execute_script("return !window.orbilineBeforeWatch"), 20)
         def watched_line():
             log.extend(d.get_log("browser"))
             return [e["message"] for e in log if "watched" in e["message"]]
-        watched = wait_for("the watch to end", watched_line, 120)
+        # The game's own boxes at its end come as in the window, and are closed as they come.
+        close_message_boxes(d, watched_line)
+        watched = watched_line()
         m = re.search(r"score (\d+)", watched[0])
         check(m is not None and int(m.group(1)) == expected,
               "a native recording watched in the page ends with its score %d: %s" % (expected, watched[0]))
