@@ -1,22 +1,18 @@
 #include "app/watch.hpp"
 
-#include <SDL2/SDL.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <sys/stat.h>
-
 #include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "platform/media/pause_overlay.hpp"
-#include "platform/sdl/window_size.hpp"
+#include "platform/sdl/screen.hpp"
 #include "replay/replay.hpp"
 
 namespace orbiline::watch {
@@ -67,27 +63,22 @@ private:
 class WatchWindow {
 public:
     WatchWindow(std::string title, int scale) : title_(std::move(title)), scale_(scale) {}
-    ~WatchWindow() {
-        if (texture_) SDL_DestroyTexture(texture_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-    }
     WatchWindow(const WatchWindow&) = delete;
     WatchWindow& operator=(const WatchWindow&) = delete;
 
     // The game's window: where its playfield is, for the pause caption.
-    void SetGame(const Window* game) { game_ = game; }
+    void SetGame(const Window* game) { screen_.ShowsGame(game); }
 
     void Show(const Surface& image) {
         image_ = image;
-        Present();
+        Present(false);
     }
 
     // Waits until the demo's clock reaches `ms`, handling the viewer's keys meanwhile.
     void WaitUntil(int64_t ms) {
         for (;;) {
             Poll(0);
-            const int64_t now = static_cast<int64_t>(SDL_GetTicks64());
+            const int64_t now = TicksMs();
             if (origin_ < 0) origin_ = now - ms;
             // Far behind (a slow machine, a message box): go on from here rather than rush.
             if (now - (origin_ + ms) > 250) origin_ = now - ms;
@@ -99,16 +90,14 @@ public:
 
     // The game's message box, as the player saw it; the clock goes on from its close.
     void MessageBox(const std::string& text) {
-        const std::string lines = media::WrapLines(text, 72);
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", lines.c_str(), window_) != 0)
-            std::fprintf(stderr, "orbiline: %s\n", text.c_str());
+        screen_.MessageBox(text);
         origin_ = -1;
     }
 
     // The demo is over: its last picture stays until the viewer ends the watch.
     void HoldAtEnd() {
-        if (!window_) return;
-        SDL_SetWindowTitle(window_, (title_ + " (end)").c_str());
+        if (!screen_.IsOpen()) return;
+        screen_.SetTitle(title_ + " (end)");
         try {
             for (;;) Poll(100);
         } catch (const Ended&) {
@@ -116,73 +105,42 @@ public:
     }
 
 private:
-    void Create() {
+    void Present(bool whole) {
         const int w = image_.Width(), h = image_.Height();
-        SDL_Rect area{0, 0, w, h};
-        SDL_GetDisplayUsableBounds(0, &area);
-        const int scale = OpeningScale(scale_, FittingScale(w, h, area.w, area.h));
-        window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w * scale,
-                                   h * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-        if (!window_) throw Failure{std::string("cannot create the window: ") + SDL_GetError()};
-        renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-        if (!renderer_) throw Failure{std::string("cannot draw into the window: ") + SDL_GetError()};
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!texture_) throw Failure{std::string("cannot create the screen texture: ") + SDL_GetError()};
-        SDL_RenderSetLogicalSize(renderer_, w, h);
-        SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-        SDL_StopTextInput();
-    }
-
-    void Present() {
-        if (!window_) Create();
-        const Surface* shown = &image_;
-        if (paused_) {
-            dimmed_ = image_;
-            const media::Rect whole{0, 0, image_.Width(), image_.Height()};
-            DrawPauseOverlay(dimmed_, game_ ? PlayfieldRect(*game_) : whole, text_);
-            shown = &dimmed_;
+        if (!screen_.IsOpen()) {
+            std::string error;
+            if (!screen_.Open(title_, w, h, scale_, false, &error)) throw Failure{error};
+            screen_.Show();
         }
-        SDL_UpdateTexture(texture_, nullptr, shown->Row(0), shown->Width() * static_cast<int>(sizeof(Color)));
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
-        SDL_RenderPresent(renderer_);
+        if (screen_.Present(image_, {media::Rect{0, 0, w, h}}, whole) == Screen::Presented::Failed)
+            throw Failure{"cannot draw into the window: " + LastVideoError()};
     }
 
     // Handles the pending events, waiting up to `waitMs` for the first; a pause blocks here.
     void Poll(int waitMs) {
-        SDL_Event event;
-        bool first = true;
-        while (first ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event)) {
-            first = false;
-            Handle(event);
-        }
+        for (Screen::Viewer e = screen_.NextViewerEvent(waitMs); e != Screen::Viewer::None;
+             e = screen_.NextViewerEvent(0))
+            Handle(e);
         if (g_signalled) throw Ended{};
-        if (!paused_) return;
-        const int64_t pausedAt = static_cast<int64_t>(SDL_GetTicks64());
-        while (paused_) {
-            if (SDL_WaitEventTimeout(&event, 100)) Handle(event);
+        while (screen_.Paused()) {
+            Handle(screen_.NextViewerEvent(100));
             if (g_signalled) throw Ended{};
         }
-        // The paused time never happened for the demo.
-        if (origin_ >= 0) origin_ += static_cast<int64_t>(SDL_GetTicks64()) - pausedAt;
     }
 
-    void Handle(const SDL_Event& event) {
-        switch (event.type) {
-            case SDL_QUIT: throw Ended{};
-            case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_CLOSE) throw Ended{};
-                if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                    if (window_) Present();
+    void Handle(Screen::Viewer event) {
+        switch (event) {
+            case Screen::Viewer::Quit: throw Ended{};
+            case Screen::Viewer::Redraw:
+                if (screen_.IsOpen()) Present(true);
                 return;
-            case SDL_KEYDOWN:
-                if (event.key.keysym.sym == SDLK_ESCAPE) throw Ended{};
-                if ((event.key.keysym.sym == SDLK_p || event.key.keysym.sym == SDLK_PAUSE) && !event.key.repeat) {
-                    paused_ = !paused_;
-                    if (window_) Present();
+            case Screen::Viewer::Pause:
+                if (!screen_.Paused()) {
+                    screen_.BeginPause();
+                } else if (const int64_t pausedFor = screen_.EndPause(); origin_ >= 0) {
+                    origin_ += pausedFor;  // the paused time never happened for the demo
                 }
+                if (screen_.IsOpen()) Present(true);
                 return;
             default: return;
         }
@@ -190,14 +148,10 @@ private:
 
     std::string title_;
     int scale_;
-    SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
     media::TextRenderer text_;
-    Surface image_, dimmed_;
-    const Window* game_ = nullptr;
-    bool paused_ = false;
-    int64_t origin_ = -1;  // the wall clock (SDL ticks) at the demo's time 0
+    Screen screen_{text_};
+    Surface image_;
+    int64_t origin_ = -1;  // the wall clock (ms) at the demo's time 0
 };
 
 // The replay's headless display, paced by the wall clock and shown in the window.
@@ -265,22 +219,12 @@ int Watch(const Options& options) {
         }
         ScratchFolder scratch(options, "watch");
 
-        struct sigaction action {};
-        action.sa_handler = OnSignal;
-        sigemptyset(&action.sa_mask);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        const char* driver = std::getenv("SDL_VIDEODRIVER");
-        auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
-        if (!(driver && *driver) && !set("DISPLAY") && !set("WAYLAND_DISPLAY"))
-            return Report("no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is usable)", 1);
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            return Report(std::string("cannot open a window: ") + SDL_GetError(), 1);
-        struct Quit {
-            ~Quit() { SDL_Quit(); }
-        } quit;
+        CatchTerminationSignals(OnSignal);
+        std::string error;
+        if (!StartVideo(&error)) return Report(error, 1);
+        struct Stop {
+            ~Stop() { StopVideo(); }
+        } stop;
 
         const std::string name = fileio::BaseName(options.demo);
         WatchWindow view("Orbiline: " + name, options.scale);

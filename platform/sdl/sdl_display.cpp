@@ -1,11 +1,8 @@
 #include "platform/sdl/sdl_display.hpp"
 
 #include <SDL2/SDL.h>
-#include <signal.h>
 #include <unistd.h>
 
-#include "platform/media/pause_overlay.hpp"
-#include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
@@ -33,18 +30,6 @@ void EndOnSignal(int sig) {
     _exit(0);
 }
 
-void EndOnTerminationSignals() {
-    struct sigaction action {};
-    action.sa_handler = EndOnSignal;
-    sigemptyset(&action.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
-}
-
-[[noreturn]] void NoDisplay() {
-    std::fprintf(stderr, "orbiline: no display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is usable)\n");
-    std::exit(1);
-}
-
 // The pads' buttons are numbered as SDL numbers them.
 static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTROLLER_BUTTON_B &&
               pad::kWest == SDL_CONTROLLER_BUTTON_X && pad::kStart == SDL_CONTROLLER_BUTTON_START &&
@@ -60,29 +45,11 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
     if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
     if (options_.fullscreen) settings_.fullscreen = true;
-    // The window's surface is the X server's shared image, not a GL texture: one small
-    // image a frame costs a fraction of the start-up time and memory of a GL context.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    EndOnTerminationSignals();
-    // Without a display SDL falls back to an invisible window; only a driver chosen on
-    // purpose (SDL_VIDEODRIVER) may be one.
-    const char* chosen = std::getenv("SDL_VIDEODRIVER");
-    const bool driverChosen = chosen && *chosen;
-    auto set = [](const char* name) { const char* v = std::getenv(name); return v && *v; };
-    if (!driverChosen && !set("DISPLAY") && !set("WAYLAND_DISPLAY")) NoDisplay();
-    // Keys are read as keys, never as text, so Xlib's compose table (a few hundred
-    // kilobytes parsed when the input method opens) would serve nothing. A table the
-    // user chose is left alone.
-    setenv("XCOMPOSEFILE", "/dev/null", 0);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        std::fprintf(stderr, "orbiline: cannot open a window: %s\n", SDL_GetError());
+    CatchTerminationSignals(EndOnSignal);
+    std::string error;
+    if (!StartVideo(&error)) {
+        std::fprintf(stderr, "orbiline: %s\n", error.c_str());
         std::exit(1);
-    }
-    const char* driver = SDL_GetCurrentVideoDriver();
-    if (!driverChosen && driver && (!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy"))) {
-        SDL_Quit();
-        NoDisplay();
     }
     // Pads are optional: without them the keyboard is all there is.
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
@@ -92,7 +59,7 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
 SdlDisplay::~SdlDisplay() {
     x11Wait_.reset();
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
-    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
+    screen_.Close();
     SDL_Quit();
 }
 
@@ -100,6 +67,7 @@ void SdlDisplay::SetSignalHook(void (*hook)(int)) { g_signalHook = hook; }
 
 void SdlDisplay::Attach(Window& window, EventHandler& handler) {
     window_ = &window;
+    screen_.ShowsGame(&window);
     handler_ = hooks_ ? &hooks_->Route(handler) : &handler;
 }
 
@@ -107,30 +75,14 @@ std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, 
     return media::LoadPictureFile(path, error);
 }
 
-void SdlDisplay::MsgBox(const std::string& text) {
-    // Before the window is shown (a start-up error) the box has no parent. SDL's box shows
-    // each line as given; 72 columns of its font stay well inside an 800-pixel screen.
-    const std::string lines = media::WrapLines(text, 72);
-    // SDL places a box over an undecorated parent at twice the parent's offset from the
-    // screen corner, pushing it off the screen; such a box is centred on the screen instead.
-    SDL_Window* parent = sdlWindow_;
-    if (parent) {
-        int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-        SDL_GetWindowPosition(parent, &x, &y);
-        const bool framed = SDL_GetWindowBordersSize(parent, &top, &left, &bottom, &right) == 0 &&
-                            (top | left | bottom | right) != 0;
-        if (!framed && (x != 0 || y != 0)) parent = nullptr;
-    }
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", lines.c_str(), parent) != 0)
-        std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
-}
+void SdlDisplay::MsgBox(const std::string& text) { screen_.MessageBox(text); }
 
 // Only the frame loops pump from inside a handler: this is play.
 void SdlDisplay::DoEvents() {
     const bool wasInPlay = inPlay_;
     inPlay_ = true;
     bool force = PollAll();
-    if (paused_) {
+    if (screen_.Paused()) {
         WaitWhilePaused();
         force = true;
     }
@@ -145,9 +97,7 @@ void SdlDisplay::Sleep(int ms) {
 
 void SdlDisplay::EndProcess(int exitStatus) {
     if (hooks_) hooks_->Ending(exitStatus);
-    if (sdlWindow_) SDL_DestroyWindow(sdlWindow_);
-    sdlWindow_ = nullptr;
-    surface_ = nullptr;
+    screen_.Close();
     SDL_Quit();
     std::exit(exitStatus);
 }
@@ -178,17 +128,13 @@ int SdlDisplay::VirtualKeyOf(int32_t key) {
 }
 
 void SdlDisplay::CreateWindow() {
-    const int w = window_->ClientWidth, h = window_->ClientHeight;
-    sdlWindow_ = SDL_CreateWindow(window_->Caption.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h,
-                                  SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (!sdlWindow_) {
-        std::fprintf(stderr, "orbiline: cannot create the window: %s\n", SDL_GetError());
+    std::string error;
+    if (!screen_.Open(window_->Caption, window_->ClientWidth, window_->ClientHeight,
+                      options_.scale ? options_.scale : settings_.scale, settings_.fullscreen, &error)) {
+        std::fprintf(stderr, "orbiline: %s\n", error.c_str());
         EndProcess(1);
     }
-    SDL_SetWindowMinimumSize(sdlWindow_, w, h);
-    OpenAtChosenSize();
-    // Keys are read as keys: no text input, no input-method window.
-    SDL_StopTextInput();
+    windowScale_ = screen_.Scale();
 }
 
 bool SdlDisplay::Dispatch(const SDL_Event& event) {
@@ -202,10 +148,11 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
                     if (hooks_) hooks_->Closed();
                     End(0);
                 case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (inPlay_ && !paused_) BeginPause();
+                    if (inPlay_ && !screen_.Paused()) BeginPause();
                     return true;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    if (sdlWindow_ && !(SDL_GetWindowFlags(sdlWindow_) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+                    if (screen_.IsOpen() &&
+                        !(SDL_GetWindowFlags(screen_.Handle()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
                         const int shown = ShownScale(window_->ClientWidth, window_->ClientHeight, event.window.data1,
                                                      event.window.data2);
                         if (shown != windowScale_) {
@@ -265,7 +212,7 @@ bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, 
 int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
 
 bool SdlDisplay::Present(bool force) {
-    if (!sdlWindow_) return false;
+    if (!screen_.IsOpen()) return false;
     shownSignature_ = Signature();
     const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
@@ -275,67 +222,23 @@ bool SdlDisplay::Present(bool force) {
         frame_.Resize(cw, ch, window_->BackColor);
         frameCurrent_ = false;
     }
-    if (!frameCurrent_ || paused_) areas.assign(1, media::Rect{0, 0, cw, ch});
+    if (!frameCurrent_) areas.assign(1, media::Rect{0, 0, cw, ch});
     for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    frameCurrent_ = !paused_;  // the overlay is not part of the composition
-    if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
-
-    // The window's own surface (the X server's shared image): fetched again each time,
-    // since a size change replaces it, and then holds nothing of ours.
-    SDL_Surface* out = SDL_GetWindowSurface(sdlWindow_);
-    if (!out) {
-        std::fprintf(stderr, "orbiline: cannot draw into the window: %s\n", SDL_GetError());
-        EndProcess(1);
+    frameCurrent_ = true;
+    switch (screen_.Present(frame_, areas, force)) {
+        case Screen::Presented::Sent: return true;
+        case Screen::Presented::Nothing: return false;
+        case Screen::Presented::Failed: break;
     }
-    const bool fresh = out != surface_ || out->w != surfaceW_ || out->h != surfaceH_;
-    surface_ = out;
-    surfaceW_ = out->w;
-    surfaceH_ = out->h;
-    const Placement place = PlaceImage(cw, ch, out->w, out->h);
-    // Unscaled in our own pixel layout, the surface itself is what was shown; otherwise
-    // a copy of the image keeps it.
-    const bool inPlace = place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch &&
-                         HoldsColors(out);
-    bool whole = force || fresh;
-    if (inPlace) {
-        if (!shown_.Empty()) shown_ = Surface();
-    } else if (shown_.Width() != cw || shown_.Height() != ch) {
-        shown_.Resize(cw, ch);
-        whole = true;
-    }
-    std::vector<SDL_Rect> changed;
-    if (whole) {
-        changed.push_back(SDL_Rect{0, 0, cw, ch});
-    } else {
-        for (const media::Rect& area : areas) {
-            const SDL_Rect r = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(frame_), ch, area);
-            if (r.w > 0) changed.push_back(r);
-        }
-        if (changed.empty()) return false;
-    }
-    // Black bars only exist when the window is larger than the enlarged image.
-    if (whole && (place.x > 0 || place.y > 0 || out->w > cw * place.factor || out->h > ch * place.factor))
-        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-    std::vector<SDL_Rect> written;
-    for (const SDL_Rect& r : changed) {
-        if (!inPlace)
-            for (int y = r.y; y < r.y + r.h; ++y)
-                std::memcpy(shown_.Row(y) + r.x, frame_.Row(y) + r.x, r.w * sizeof(Color));
-        const SDL_Rect w = CopyPlaced(frame_, r, out, place);
-        if (w.w > 0) written.push_back(w);
-    }
-    // Only the changed rectangles go to the X server (the title's picture changes a
-    // hundred times a second, play's field thirty; the rest of the window stays).
-    if (whole) return SDL_UpdateWindowSurface(sdlWindow_) == 0;
-    return !written.empty() &&
-           SDL_UpdateWindowSurfaceRects(sdlWindow_, written.data(), static_cast<int>(written.size())) == 0;
+    std::fprintf(stderr, "orbiline: cannot draw into the window: %s\n", SDL_GetError());
+    End(1);
 }
 
 void SdlDisplay::Run() {
-    if (!sdlWindow_) CreateWindow();
-    SDL_ShowWindow(sdlWindow_);
+    if (!screen_.IsOpen()) CreateWindow();
+    screen_.Show();
     Present(true);
-    x11Wait_ = X11Wait::For(sdlWindow_);
+    x11Wait_ = X11Wait::For(screen_.Handle());
     for (;;) {
         const int64_t wait = MsUntilNextTimer();
         bool force = false;
@@ -359,7 +262,7 @@ void SdlDisplay::Run() {
 static bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_p || sym == SDLK_PAUSE || sym == SDLK_ESCAPE; }
 
 void SdlDisplay::Send(int vk, bool down) {
-    if (paused_ || !vk) return;  // resuming sends the difference
+    if (screen_.Paused() || !vk) return;  // resuming sends the difference
     if (down)
         handler_->Form_KeyDown(vk);
     else
@@ -369,7 +272,7 @@ void SdlDisplay::Send(int vk, bool down) {
 void SdlDisplay::KeyDown(const SDL_Event& event) {
     const SDL_Keycode sym = event.key.keysym.sym;
     if (inPlay_ && IsPauseKey(sym)) {
-        if (!event.key.repeat) paused_ ? EndPause() : BeginPause();
+        if (!event.key.repeat) screen_.Paused() ? EndPause() : BeginPause();
         return;
     }
     const int vk = VirtualKeyOf(sym);
@@ -418,7 +321,7 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
             const KeySource src{event.cbutton.which, event.cbutton.button};
             if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
                 if (inPlay_) {
-                    paused_ ? EndPause() : BeginPause();
+                    screen_.Paused() ? EndPause() : BeginPause();
                     return;
                 }
                 if (keys_.Press(src, VK_Z)) Send(VK_Z, true);  // starts the game from the title
@@ -441,15 +344,13 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
 }
 
 void SdlDisplay::BeginPause() {
-    paused_ = true;
-    pausedAt_ = NowMs();
+    screen_.BeginPause();
     seenAtPause_ = keys_.Held();
 }
 
 void SdlDisplay::EndPause() {
-    paused_ = false;
     // The paused time never happened for the timers: their schedule moves on by it.
-    const int64_t pausedFor = NowMs() - pausedAt_;
+    const int64_t pausedFor = screen_.EndPause();
     for (Timer* t : window_->Timers) t->LastTick += pausedFor;
     const std::set<int> held = keys_.Held();
     for (int vk : seenAtPause_)
@@ -462,7 +363,7 @@ void SdlDisplay::EndPause() {
 // Blocks on events (no polling) until resumed; closing the window still ends the game.
 void SdlDisplay::WaitWhilePaused() {
     Present(true);
-    while (paused_) {
+    while (screen_.Paused()) {
         SDL_Event event;
         if (!SDL_WaitEvent(&event)) continue;
         bool force = Dispatch(event);
@@ -473,10 +374,7 @@ void SdlDisplay::WaitWhilePaused() {
 
 void SdlDisplay::ToggleFullscreen() {
     settings_.fullscreen = !settings_.fullscreen;
-    if (sdlWindow_) {
-        SDL_SetWindowFullscreen(sdlWindow_, settings_.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        SDL_ShowCursor(settings_.fullscreen ? SDL_DISABLE : SDL_ENABLE);
-    }
+    screen_.SetFullscreen(settings_.fullscreen);
     WindowSettings chosen = stored_;
     chosen.fullscreen = settings_.fullscreen;
     Remember(chosen);
@@ -489,23 +387,6 @@ void SdlDisplay::Remember(const WindowSettings& chosen) {
     std::string error;
     if (!SaveSettings(options_.settingsPath, chosen, &error))
         std::fprintf(stderr, "orbiline: cannot keep the window settings: %s\n", error.c_str());
-}
-
-void SdlDisplay::OpenAtChosenSize() {
-    const int w = window_->ClientWidth, h = window_->ClientHeight;
-    int index = SDL_GetWindowDisplayIndex(sdlWindow_);
-    if (index < 0) index = 0;
-    SDL_Rect usable{0, 0, w, h};
-    if (SDL_GetDisplayUsableBounds(index, &usable) != 0) SDL_GetDisplayBounds(index, &usable);
-    const int fitting = FittingScale(w, h, usable.w, usable.h);
-    windowScale_ = OpeningScale(options_.scale ? options_.scale : settings_.scale, fitting);
-    const PixelRect r = CentredIn({usable.x, usable.y, usable.w, usable.h}, w * windowScale_, h * windowScale_);
-    SDL_SetWindowSize(sdlWindow_, r.W, r.H);
-    SDL_SetWindowPosition(sdlWindow_, r.X, r.Y);
-    if (settings_.fullscreen) {
-        SDL_SetWindowFullscreen(sdlWindow_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(SDL_DISABLE);
-    }
 }
 
 namespace {

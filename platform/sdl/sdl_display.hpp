@@ -1,5 +1,5 @@
-// The real window: SDL2 shows the composed client image, turns key presses into
-// virtual-key codes and delivers the timers' ticks.
+// The game's display on SDL2: the composed client image shown in the window layer's
+// window (screen.hpp), key presses and pads turned into virtual-key codes, the timers' ticks.
 #pragma once
 #include <cstdint>
 #include <map>
@@ -10,12 +10,11 @@
 
 #include "platform/media/media.hpp"
 #include "platform/input/gamepad.hpp"
+#include "platform/sdl/screen.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"
 #include "render/display.hpp"
 
-struct SDL_Window;
-struct SDL_Surface;
 union SDL_Event;
 
 namespace orbiline {
@@ -69,7 +68,7 @@ public:
     void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
     // Called by SIGTERM, SIGINT and SIGHUP before the process ends (async-signal-safe code only).
     static void SetSignalHook(void (*hook)(int signal));
-    bool Paused() const { return paused_; }
+    bool Paused() const { return screen_.Paused(); }
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
     const WindowSettings& Settings() const { return settings_; }
@@ -103,7 +102,6 @@ private:
     void ToggleFullscreen();
     // Writes the player's choices when they differ from what the file holds.
     void Remember(const WindowSettings& chosen);
-    void OpenAtChosenSize();
 
     WindowOptions options_;
     WindowSettings settings_;  // in force
@@ -111,21 +109,15 @@ private:
     KeyCombiner keys_;
     std::map<int, void*> pads_;  // instance id -> SDL_GameController
     bool inPlay_ = false;
-    bool paused_ = false;
-    int64_t pausedAt_ = 0;
     std::set<int> seenAtPause_;
     int windowScale_ = 1;
 
     Window* window_ = nullptr;
     EventHandler* handler_ = nullptr;
-    SDL_Window* sdlWindow_ = nullptr;
-    // The window's surface as last drawn into: a new one holds nothing of ours.
-    SDL_Surface* surface_ = nullptr;
-    int surfaceW_ = 0, surfaceH_ = 0;
     std::unique_ptr<X11Wait> x11Wait_;  // the idle wait on X; null elsewhere
     media::TextRenderer text_;
+    Screen screen_{text_};
     Surface frame_;
-    Surface shown_;  // the last image presented, when the window's surface cannot tell
     media::ChangeTracker tracker_;
     bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;

@@ -1,6 +1,7 @@
 #!/bin/bash
 # On a private 1920 x 1080 X server: the window opens at twice the size, centred; --scale
-# asks for another size, clamped to what fits; P in play shows the dimmed PAUSE picture.
+# asks for another size, clamped to what fits; P in play shows the dimmed PAUSE picture, and
+# P again the whole window as it was.
 # Usage: comfort_window_test.sh ORBILINE_BINARY ASSET_DIR
 set -u
 game_bin=$1
@@ -54,11 +55,19 @@ xdotool key z
 sleep 1
 import -window root "$work/shot.png" || fail "screenshot failed"
 before=$(white_pixels 80 280 230 80)
+scores_before=$(white_pixels 400 360 170 170)  # the high-score frame
 xdotool key p
 sleep 0.5
 import -window root "$work/shot.png" || fail "screenshot failed"
 cp "$work/shot.png" "${COMFORT_SHOT:-/dev/null}" 2>/dev/null
 paused=$(white_pixels 80 280 230 80)
 [ "$paused" -gt $((before + 1000)) ] || fail "no PAUSE caption: $paused white pixels over the field, $before before"
+[ "$(white_pixels 400 360 170 170)" -lt "$scores_before" ] || fail "the high scores are not dimmed while paused"
 kill -0 "$game_pid" 2>/dev/null || fail "the game ended while paused"
+# Resumed, the whole window is drawn again: nothing stays dimmed.
+xdotool key p
+sleep 0.5
+import -window root "$work/shot.png" || fail "screenshot failed"
+resumed=$(white_pixels 400 360 170 170)
+[ "$resumed" = "$scores_before" ] || fail "the high scores after the pause: $resumed white pixels, $scores_before before"
 echo "PASS"

@@ -1,0 +1,95 @@
+// The window on the screen, for the game and for --watch alike: SDL's video started where
+// a display is, the termination signals caught, the window opened at a whole scale, images
+// presented through the window's own surface (dimmed under "PAUSE" while paused), and the
+// message box.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/media/media.hpp"
+#include "render/controls.hpp"
+#include "render/surface.hpp"
+
+struct SDL_Window;
+struct SDL_Surface;
+
+namespace orbiline {
+
+// Starts SDL's video and events. False with *error when no display is usable (without
+// one SDL would fall back to an invisible window; only a driver chosen on purpose with
+// SDL_VIDEODRIVER may be one) or SDL cannot start.
+bool StartVideo(std::string* error);
+
+void StopVideo();
+
+// SIGTERM, SIGINT and SIGHUP call `handler`, in any state (a message box or a sleep
+// included); it may only do async-signal-safe things.
+void CatchTerminationSignals(void (*handler)(int signal));
+
+// Milliseconds since the video started.
+int64_t TicksMs();
+// What SDL last reported as going wrong.
+std::string LastVideoError();
+
+class Screen {
+public:
+    // `text` draws the pause caption.
+    explicit Screen(media::TextRenderer& text) : text_(text) {}
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Opens the window hidden for a w x h image, `scale` times enlarged (0: the largest
+    // whole scale that fits; a larger one is clamped) and centred on its display's usable
+    // area; fullscreen on the desktop when asked. False with *error.
+    bool Open(const std::string& title, int w, int h, int scale, bool fullscreen, std::string* error);
+    void Show();
+    void Close();
+    bool IsOpen() const { return window_ != nullptr; }
+    SDL_Window* Handle() const { return window_; }
+    // The whole scale the window opened at.
+    int Scale() const { return scale_; }
+    void SetFullscreen(bool on);
+    void SetTitle(const std::string& title);
+    // The game whose playfield the pause caption is centred on (null: the whole image).
+    void ShowsGame(const Window* game) { game_ = game; }
+
+    enum class Presented { Nothing, Sent, Failed };
+    // Puts `image` on the screen: where it differs from what is shown inside `areas`, or
+    // all of it when `whole` (a fresh or resized window is always drawn whole). Failed:
+    // the window's surface is lost (the reason is in SDL_GetError()).
+    Presented Present(const Surface& image, const std::vector<media::Rect>& areas, bool whole);
+
+    // A pause: presents show the image dimmed under "PAUSE" until it ends. EndPause
+    // returns how long the pause lasted (ms), for the clocks that must not see it.
+    void BeginPause();
+    int64_t EndPause();
+    bool Paused() const { return paused_; }
+
+    // The modal message box with one OK button, over the window when it is open; on
+    // stderr when no box can be shown.
+    void MessageBox(const std::string& text);
+
+    // For a window that only shows (--watch): the viewer's next event, waiting up to
+    // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed;
+    // Redraw: the window needs its picture again.
+    enum class Viewer { None, Other, Quit, Pause, Redraw };
+    Viewer NextViewerEvent(int waitMs);
+
+private:
+    media::TextRenderer& text_;
+    SDL_Window* window_ = nullptr;
+    int scale_ = 1;
+    const Window* game_ = nullptr;
+    bool paused_ = false;
+    int64_t pausedAt_ = 0;
+    bool overlaid_ = false;  // the screen shows the pause picture
+    Surface dimmed_;
+    // The window's surface as last drawn into: a new one holds nothing of ours.
+    SDL_Surface* surface_ = nullptr;
+    int surfaceW_ = 0, surfaceH_ = 0;
+    Surface shown_;  // the last image presented, when the window's surface cannot tell
+};
+
+}  // namespace orbiline
