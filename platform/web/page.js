@@ -96,7 +96,10 @@
     toggleFullscreen: toggleFullscreen,
     onSaved: refreshLinks,
     // Frames shown so far, for whoever watches the page (the browser test).
-    onPresent: function() { canvas.dataset.frames = (+canvas.dataset.frames || 0) + 1; },
+    onPresent: function() {
+      if (!canvas.dataset.frames) canvas.dataset.firstFrameMs = Math.round(performance.now());
+      canvas.dataset.frames = (+canvas.dataset.frames || 0) + 1;
+    },
     onEnded: function() { setTimeout(function() { location.reload(); }, 0); },
     print: function(text) { console.log(text); },
     printErr: function(text) { console.warn(text); },
