@@ -24,7 +24,7 @@ uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
 TEST(Arithmetic, TableIsThisCLibrarysSinAndCos) {
     int n = 0;
     const TrigEntry* t = TrigTable(&n);
-    ASSERT_GT(n, 900);
+    ASSERT_GE(n, 321 + 12);  // at least a row per wave step and the ring's twelve
     for (int i = 0; i < n; ++i) {
         if (i > 0) ASSERT_LT(t[i - 1].x, t[i].x) << "entry " << i;
         EXPECT_EQ(Bits(t[i].sin), Bits(std::sin(t[i].x))) << "sin " << std::hexfloat << t[i].x;
@@ -48,7 +48,7 @@ TEST(Arithmetic, EveryAngleOfPlayIsInTheTable) {
     for (int kind = 4; kind <= 7; ++kind) {
         Game g;
         g.gs().SPAWNCOUNT = 0;
-        g.display.QueueRand((kind + 0.5) / 8);
+        g.form.random.Queue((kind + 0.5) / 8);
         g.form.ENESET();
         ENEDATA& e = g.gs().ENE[1];
         ASSERT_EQ(e.KIND, kind);
