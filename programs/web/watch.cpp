@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "fileio/paths.hpp"
+#include "platform/media/media.hpp"
+#include "scores/scorefile.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
@@ -25,9 +27,10 @@ std::string ScratchFolder(const std::string& name, const std::string& pictures, 
     const std::string folder = "/tmp/watch-" + name;
     fileio::RemoveTree(folder);
     fileio::MakeDirectories(folder);
+    std::string error;  // a picture that is not copied shows in the replay's own failure
     for (const char* picture : {"wind.gif", "title.gif", "title2.gif"})
-        fileio::CopyFile(pictures + "/" + picture, folder + "/" + picture);
-    if (fileio::IsRegularFile(scoresFrom + "/Dat.dat")) fileio::CopyFile(scoresFrom + "/Dat.dat", folder + "/Dat.dat");
+        fileio::CopyFile(pictures + "/" + picture, folder + "/" + picture, media::kMaxPictureFileBytes, &error);
+    if (fileio::IsRegularFile(scoresFrom + "/Dat.dat")) fileio::CopyFile(scoresFrom + "/Dat.dat", folder + "/Dat.dat", kMaxScoreFileBytes, &error);
     return folder;
 }
 
