@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scores/scorefile.hpp"
+#include "shell/captions.hpp"
 
 namespace orbiline::replay {
 
@@ -44,6 +45,8 @@ struct Demo {
     std::string recordedBy;        // the program version of a `recording` line
     // `scores H1 H2 H3`: the high-score table the recorded game started with.
     std::optional<ScoreTable> scores;
+    // `language CODE`: the words the game showed (a recording notes English; default Japanese).
+    Language language = Language::Japanese;
 };
 
 // A demo that cannot be replayed; names the file and the line (0: the file as a whole).
