@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fileio/paths.hpp"
+#include "fileio/replace.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/png.hpp"
 #include "render/timers.hpp"
@@ -56,7 +57,7 @@ public:
             std::string error;
             if (!fileio::MakeDirectories(display_.SaveFolder()))
                 throw ReplayFailure("cannot create the folder " + display_.SaveFolder() + ": " + std::strerror(errno));
-            if (!ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
+            if (!fileio::ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
                 throw ReplayFailure("cannot write the recording's high scores to " + path + ": " + error);
         }
         try {

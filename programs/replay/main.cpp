@@ -64,6 +64,7 @@ const char* EndWords(const orbiline::replay::Result& r) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    orbiline::cli::EndCleanlyOnUncaught(kProgram);
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
