@@ -135,10 +135,10 @@ void GameRecording::Listen(Random& random) {
     };
 }
 
-void GameRecording::Closed() {
+void GameRecording::Closed(bool inFrame) {
     if (!recorder_ || recorder_->Finished()) return;
     if (!form_) return Discard();
-    recorder_->Finish(replay::Recorder::Ending::Closed);
+    recorder_->Finish(inFrame ? replay::Recorder::Ending::ClosedInFrame : replay::Recorder::Ending::Closed);
     Keep(false);
 }
 

@@ -99,9 +99,13 @@ public:
         }
     }
 
-    // The game's message box, as the player saw it; the clock goes on from its close.
+    // The game's message box, as the player saw it, over the frame it belongs to; the clock
+    // goes on from its close. Esc, closing the window or a signal end the watch here too.
     void MessageBox(const std::string& text) {
-        screen_.MessageBox(text);
+        if (screen_.MessageBox(title_, text, screen_.IsOpen() ? &image_ : nullptr, true, &g_signalled) ==
+            Screen::BoxEnd::Closed)
+            throw Ended{};
+        if (g_signalled) throw Ended{};
         origin_ = -1;
     }
 

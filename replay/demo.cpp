@@ -167,6 +167,9 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
             for (size_t i = 1; i < t.size(); ++i) table += std::string(t[i]) + (i + 1 < t.size() ? "," : "");
             demo.scores = t.size() == 4 ? ParseScoreFile(table) : std::nullopt;
             if (!demo.scores) throw bad("\"scores\" takes the three high scores, whole numbers");
+        } else if (head == "language") {
+            if (t.size() != 2 || !ParseLanguage(std::string(t[1]), &demo.language))
+                throw bad("\"language\" takes ja or en");
         } else if (head == "check") {
             StateCheck check{0, 0, {}, lineNo};
             if (t.size() != 3 || !ParseCount(t[1], check.frame) || !ParseHex(t[2], 16, check.hash))

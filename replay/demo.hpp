@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scores/scorefile.hpp"
+#include "shell/captions.hpp"
 
 namespace orbiline::replay {
 
@@ -45,6 +46,8 @@ struct Demo {
     std::string recordedBy;        // the program version of a `recording` line
     // `scores H1 H2 H3`: the high-score table the recorded game started with.
     std::optional<ScoreTable> scores;
+    // `language CODE`: the words the game showed (a recording notes English; default Japanese).
+    Language language = Language::Japanese;
 };
 
 // The largest demo read: some twelve hours of play as the game records it (docs/replay.md).

@@ -83,9 +83,9 @@ void Form1::SCORESAVE() {
 
 void Form1::SaveAndEnd() {
     Timer3.SetEnabled(false);
-    display.MsgBox("ランキング処理後スコアをセーブします");
+    display.MsgBox(Words().saving);
     SCORESAVE();
-    display.MsgBox("ゲームを終了します");
+    display.MsgBox(Words().ending);
     display.Sleep(1000);
     display.End(0);
 }

@@ -30,6 +30,8 @@ struct ParseCase {
     std::string text;
     std::optional<ScoreTable> expected;
 };
+// gtest names the parameter in its output; by default it dumps the object's bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseScoreFileTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -201,6 +203,7 @@ struct BadFile {
     const char* reason;  // in the stderr line
     bool regular;        // kept aside with its bytes
 };
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
 
 class ScoreBadFileTest : public ::testing::TestWithParam<BadFile> {};
 

@@ -109,6 +109,7 @@ private:
     KeyCombiner keys_;
     std::map<int, void*> pads_;  // instance id -> SDL_GameController
     bool inPlay_ = false;
+    bool played_ = false;  // a frame has run: the title is gone for good
     std::set<int> seenAtPause_;
     int windowScale_ = 1;
 
