@@ -15,9 +15,9 @@ struct Dialog {
     std::vector<std::string> lines;  // the text broken to fit the box
     Rect box;                        // the whole box, title bar included, in image pixels
     Rect titleBar;
-    Rect button;                     // OK
+    Rect button;  // OK
     int lineHeight = 0;
-    bool pressed = false;            // the button is held down with the mouse
+    bool pressed = false;  // the button is held down with the mouse
 };
 
 // Lays the box out over a `width` x `height` picture: wide enough for its text (broken into
