@@ -33,6 +33,7 @@ const orbiline::cli::Program kProgram{
 }  // namespace
 
 int main(int argc, char** argv) {
+    orbiline::cli::EndCleanlyOnUncaught(kProgram);
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
@@ -58,6 +59,11 @@ int main(int argc, char** argv) {
         // A copy of the save folder serves the watched game: the player's files stay as they are.
         return orbiline::watch::Watch({args.Value("--watch"), folders.data,
                                        folders.save.empty() ? folders.data : folders.save, options.scale});
+    }
+    // Refused before the window opens: a game that could not be kept is not started.
+    if (args.Has("--record")) {
+        const std::string problem = orbiline::GameRecording::RecordTargetProblem(args.Value("--record"));
+        if (!problem.empty()) return orbiline::cli::Fail(kProgram, problem);
     }
     auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);

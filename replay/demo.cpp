@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 #include "fileio/small_file.hpp"
 #include "render/display.hpp"
 
@@ -12,8 +10,25 @@ namespace orbiline::replay {
 
 // ---- demo files -------------------------------------------------------------------
 
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The message quotes words of the file: what a terminal would act on, or a NUL that would
+// cut the line short, is shown escaped.
 DemoError::DemoError(const std::string& f, int l, const std::string& message)
-    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) : std::string()) + ": " + message),
+    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) : std::string()) + ": " + Printable(message)),
       file(f),
       line(l) {}
 
@@ -210,16 +225,11 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
 
 Demo LoadDemo(const std::string& path) {
     // A FIFO is welcome (a demo piped in); a folder or a device is not a demo.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
-        throw DemoError(path, 0, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
     std::string text;
-    switch (fileio::ReadWholeFile(path, &text)) {
-        case fileio::WholeRead::kOpenFailed: throw DemoError(path, 0, "cannot open the demo file");
-        case fileio::WholeRead::kReadFailed: throw DemoError(path, 0, "cannot read the demo file");
-        case fileio::WholeRead::kOk: break;
-    }
-    return ParseDemo(text, path);
+    const fileio::ReadResult read = fileio::ReadFile(path, {kMaxDemoBytes, true, true}, &text);
+    if (read.ok) return ParseDemo(text, path);
+    if (read.openErrno != 0) throw DemoError(path, 0, "cannot open the demo file: " + read.error);
+    throw DemoError(path, 0, read.error);
 }
 
 }  // namespace orbiline::replay

@@ -1,5 +1,6 @@
 // Demo files: scripted keys, random numbers and a frame limit for the replay tool.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -45,6 +46,12 @@ struct Demo {
     // `scores H1 H2 H3`: the high-score table the recorded game started with.
     std::optional<ScoreTable> scores;
 };
+
+// The largest demo read: some twelve hours of play as the game records it (docs/replay.md).
+inline constexpr size_t kMaxDemoBytes = size_t{32} << 20;
+
+// `text` with every byte outside printable ASCII as \xNN.
+std::string Printable(std::string_view text);
 
 // A demo that cannot be replayed; names the file and the line (0: the file as a whole).
 struct DemoError : std::runtime_error {

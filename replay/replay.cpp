@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fileio/paths.hpp"
+#include "fileio/replace.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/png.hpp"
 #include "render/timers.hpp"
@@ -51,7 +52,7 @@ public:
             // The recorded game's table, wherever it is replayed.
             const std::string path = options_.folder + "/Dat.dat";
             std::string error;
-            if (!ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
+            if (!fileio::ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
                 throw ReplayFailure("cannot write the recording's high scores to " + path + ": " + error);
         }
         try {

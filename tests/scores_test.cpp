@@ -337,8 +337,8 @@ TEST(ScoreSave, ReadOnlyFolderIsReportedAndTheFileKept) {
         const auto& boxes = lg.g.display.MsgBoxes();
         return boxes.size() == 1 && err.find(boxes[0]) != std::string::npos ? boxes[0] : "boxes: " + err;
     });
-    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() +
-                       "\": cannot create the temporary file: Permission denied");
+    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() + "\": cannot make files in the folder \"" +
+                       lg.g.folder.str() + "\": Permission denied");
     EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
 }
 

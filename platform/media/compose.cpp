@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fileio/hash.hpp"
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
@@ -226,11 +227,9 @@ void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const R
 namespace orbiline::media {
 
 namespace {
-uint64_t Mixed(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
-
 // Everything about the control itself (not its children) that its pixels depend on.
 uint64_t StateOf(const Control& c) {
-    uint64_t h = 0xCBF29CE484222325ull;
+    fileio::Hash h;
     for (uint64_t v : {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
                        uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
                        uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
@@ -238,8 +237,8 @@ uint64_t StateOf(const Control& c) {
                        uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
                        uint64_t(std::llround(c.TextFont.SizePt * 4)),
                        uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
-        h = Mixed(h, v);
-    return h;
+        h.Word(v);
+    return h.Value();
 }
 }  // namespace
 

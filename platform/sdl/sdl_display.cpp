@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "fileio/hash.hpp"
 #include "fileio/program_folder.hpp"
 #include "render/timers.hpp"
 
@@ -382,25 +383,23 @@ void SdlDisplay::Remember(const WindowSettings& chosen) {
 }
 
 namespace {
-void Mix(uint64_t& h, uint64_t v) { h = (h ^ v) * 0x100000001B3ull; }
-
-void MixControl(uint64_t& h, const Control& c) {
-    Mix(h, c.Revision);
-    Mix(h, static_cast<uint32_t>(c.Left));
-    Mix(h, static_cast<uint32_t>(c.Top));
-    Mix(h, static_cast<uint32_t>(c.Width));
-    Mix(h, static_cast<uint32_t>(c.Height));
-    Mix(h, (c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
-    Mix(h, (static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
+void MixControl(fileio::Hash& h, const Control& c) {
+    h.Word(c.Revision);
+    h.Word(static_cast<uint32_t>(c.Left));
+    h.Word(static_cast<uint32_t>(c.Top));
+    h.Word(static_cast<uint32_t>(c.Width));
+    h.Word(static_cast<uint32_t>(c.Height));
+    h.Word((c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
+    h.Word((static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
     for (const Control* child : c.Children) MixControl(h, *child);
 }
 }  // namespace
 
 uint64_t SdlDisplay::Signature() const {
-    uint64_t h = 0xCBF29CE484222325ull;
-    Mix(h, window_->OwnRevision);
+    fileio::Hash h;
+    h.Word(window_->OwnRevision);
     for (const Control* c : window_->Controls) MixControl(h, *c);
-    return h;
+    return h.Value();
 }
 
 }  // namespace orbiline

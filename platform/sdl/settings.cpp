@@ -1,13 +1,10 @@
 #include "platform/sdl/settings.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "fileio/paths.hpp"
+#include "fileio/replace.hpp"
 #include "fileio/small_file.hpp"
 
 namespace orbiline {
@@ -36,12 +33,8 @@ bool ParseInt(const std::string& v, int lo, int hi, int* out) {
 }  // namespace
 
 std::string SettingsPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // Relative values are to be ignored, as the base-directory rules say.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/orbiline/settings.ini";
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.config/orbiline/settings.ini";
-    return "";
+    const std::string config = fileio::XdgFolder("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? "" : config + "/orbiline/settings.ini";
 }
 
 // Only the section and keys written by FormatSettings are accepted: anything else means
@@ -84,8 +77,9 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     warning->clear();
     if (path.empty()) return {};
     std::string text;
-    if (fileio::ReadWholeFile(path, &text) != fileio::WholeRead::kOk) {
-        if (errno != ENOENT) *warning = "cannot read " + path + ": " + std::strerror(errno) + "; using the defaults";
+    const fileio::ReadResult read = fileio::ReadFile(path, {kMaxSettingsBytes}, &text);
+    if (!read.ok) {
+        if (read.openErrno != ENOENT) *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
         return {};
     }
     bool ok = false;
@@ -109,24 +103,8 @@ bool SaveSettings(const std::string& path, const WindowSettings& s, std::string*
         *error = "cannot create " + folder + ": " + std::strerror(errno);
         return false;
     }
-    const std::string tmp = path + ".tmp." + std::to_string(getpid());
-    const std::string text = FormatSettings(s);
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        *error = "cannot write " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                         fsync(fileno(f)) == 0;
-    const int writeErr = errno;
-    if (std::fclose(f) != 0 || !written) {
-        *error = "cannot write " + tmp + ": " + std::strerror(written ? errno : writeErr);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        *error = "cannot replace " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    if (!fileio::ReplaceFileAtomically(path, FormatSettings(s), error)) {
+        *error = "cannot write " + path + ": " + *error;
         return false;
     }
     return true;

@@ -1,9 +1,13 @@
 // The window settings the player chose last (fullscreen, window scale), kept in
 // $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/).
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace orbiline {
+
+// The file holds two short lines; anything longer is not ours.
+constexpr size_t kMaxSettingsBytes = 4096;
 
 struct WindowSettings {
     int scale = 0;  // 0: none chosen, open at the largest that fits

@@ -30,6 +30,7 @@ int BadArguments(const std::string& message) { return orbiline::cli::Fail(kProgr
 }  // namespace
 
 int main(int argc, char** argv) {
+    orbiline::cli::EndCleanlyOnUncaught(kProgram);
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
