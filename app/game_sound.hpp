@@ -20,8 +20,8 @@ public:
 
     // DisplayHooks
     EventHandler& Route(EventHandler& game) override;
-    void Closed() override {
-        if (inner_) inner_->Closed();
+    void Closed(bool inFrame) override {
+        if (inner_) inner_->Closed(inFrame);
     }
     void Ending(int exitStatus) override {
         if (inner_) inner_->Ending(exitStatus);

@@ -1,8 +1,5 @@
 #include "app/watch.hpp"
 
-#include "platform/sdl/audio_out.hpp"
-#include "sound/detect.hpp"
-
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -16,13 +13,15 @@
 #include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/media.hpp"
+#include "platform/media/pause_overlay.hpp"
+#include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/screen.hpp"
 #include "replay/replay.hpp"
+#include "sound/detect.hpp"
 
 namespace orbiline::watch {
 
 namespace {
-
 
 // A termination signal ends the watch as Esc does, so the scratch folder goes too.
 volatile sig_atomic_t g_signalled = 0;
@@ -41,15 +40,16 @@ class ScratchFolder {
 public:
     ScratchFolder(const Options& options, const std::string& name) {
         std::string pattern = fileio::TempFolder() + "/orbiline-watch-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
+        if (!mkdtemp(pattern.data()))
+            throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
         root_ = pattern;
         path_ = root_ + "/" + name;
         if (::mkdir(path_.c_str(), 0700) != 0)
             throw Failure{"cannot make the folder " + path_ + ": " + std::strerror(errno)};
         std::string error;
         for (const char* picture : {"wind.gif", "title.gif", "title2.gif"}) {
-            if (!fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture, media::kMaxPictureFileBytes,
-                                  &error))
+            if (!fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture,
+                                  media::kMaxPictureFileBytes, &error))
                 throw Failure{"cannot copy the pictures: " + error};
         }
         // The game starts from the player's table; a recording that carries its own replaces it.
@@ -58,7 +58,8 @@ public:
         static bool told = false;  // the unseen check and the watch copy the same folder
         if (::lstat(scores.c_str(), &st) == 0 &&
             !fileio::CopyFile(scores, path_ + "/Dat.dat", kMaxScoreFileBytes, &error) && !told) {
-            std::fprintf(stderr, "orbiline: the watched game starts with no high scores: %s\n", error.c_str());
+            std::fprintf(stderr, "orbiline: the watched game starts with no high scores: %s\n",
+                         error.c_str());
             told = true;
         }
     }
@@ -76,12 +77,18 @@ private:
 // The window the demo is shown in, and the wall clock that paces it.
 class WatchWindow {
 public:
-    WatchWindow(std::string title, int scale) : title_(std::move(title)), scale_(scale) {}
+    WatchWindow(std::string title, int scale, const KeyMap& keys)
+        : title_(std::move(title)), scale_(scale), keys_(keys) {}
     WatchWindow(const WatchWindow&) = delete;
     WatchWindow& operator=(const WatchWindow&) = delete;
 
     // The game's window: where its playfield is, for the pause caption.
-    void SetGame(const Window* game) { screen_.ShowsGame(game); }
+    void SetGame(const Window* game) {
+        game_ = game;
+        screen_.ShowsGame(game);
+    }
+    // The sound the mute keys switch (for this watch only; nothing is saved).
+    void SetAudio(AudioOut* audio) { audio_ = audio; }
 
     void Show(const Surface& image) {
         image_ = image;
@@ -102,9 +109,13 @@ public:
         }
     }
 
-    // The game's message box, as the player saw it; the clock goes on from its close.
+    // The game's message box, as the player saw it, over the frame it belongs to; the clock
+    // goes on from its close. Esc, closing the window or a signal end the watch here too.
     void MessageBox(const std::string& text) {
-        screen_.MessageBox(text);
+        if (screen_.MessageBox(title_, text, screen_.IsOpen() ? &image_ : nullptr, true, &g_signalled) ==
+            Screen::BoxEnd::Closed)
+            throw Ended{};
+        if (g_signalled) throw Ended{};
         origin_ = -1;
     }
 
@@ -126,19 +137,30 @@ private:
             if (!screen_.Open(title_, w, h, scale_, false, &error)) throw Failure{error};
             screen_.Show();
         }
-        if (screen_.Present(image_, {media::Rect{0, 0, w, h}}, whole) == Screen::Presented::Failed)
+        const Surface* shown = &image_;
+        if (noticeUntil_ && audio_ && game_) {  // the mute notice, over a copy of the picture
+            noticed_ = image_;
+            DrawMuteOverlay(noticed_, PlayfieldRect(*game_), text_, audio_->Muted());
+            shown = &noticed_;
+            whole = true;
+        }
+        if (screen_.Present(*shown, {media::Rect{0, 0, w, h}}, whole) == Screen::Presented::Failed)
             throw Failure{"cannot draw into the window: " + LastVideoError()};
     }
 
     // Handles the pending events, waiting up to `waitMs` for the first; a pause blocks here.
     void Poll(int waitMs) {
-        for (Screen::Viewer e = screen_.NextViewerEvent(waitMs); e != Screen::Viewer::None;
-             e = screen_.NextViewerEvent(0))
+        for (Screen::Viewer e = screen_.NextViewerEvent(waitMs, keys_); e != Screen::Viewer::None;
+             e = screen_.NextViewerEvent(0, keys_))
             Handle(e);
         if (g_signalled) throw Ended{};
         while (screen_.Paused()) {
-            Handle(screen_.NextViewerEvent(100));
+            Handle(screen_.NextViewerEvent(100, keys_));
             if (g_signalled) throw Ended{};
+        }
+        if (noticeUntil_ && TicksMs() >= noticeUntil_) {
+            noticeUntil_ = 0;
+            if (screen_.IsOpen()) Present(true);
         }
     }
 
@@ -156,12 +178,23 @@ private:
                 }
                 if (screen_.IsOpen()) Present(true);
                 return;
+            case Screen::Viewer::Mute:
+                if (!audio_) return;
+                audio_->SetMuted(!audio_->Muted());
+                noticeUntil_ = TicksMs() + 1000;  // a second's notice, as in the game
+                if (screen_.IsOpen()) Present(true);
+                return;
             default: return;
         }
     }
 
     std::string title_;
     int scale_;
+    KeyMap keys_;
+    const Window* game_ = nullptr;
+    AudioOut* audio_ = nullptr;
+    int64_t noticeUntil_ = 0;  // TicksMs() until which the mute notice shows; 0: none
+    Surface noticed_;
     media::TextRenderer text_;
     Screen screen_{text_};
     Surface image_;
@@ -241,7 +274,7 @@ int Watch(const Options& options) {
         } stop;
 
         const std::string name = fileio::BaseName(options.demo);
-        WatchWindow view("Orbiline: " + name, options.scale);
+        WatchWindow view("Orbiline: " + name, options.scale, options.keys);
         bool pictured = false;
         replay::Options o;
         o.folder = scratch.path();
@@ -250,6 +283,7 @@ int Watch(const Options& options) {
         };
         // The demo's sounds, as the game made them.
         AudioOut audio(options.pictures, {options.volume, options.mute});
+        view.SetAudio(&audio);
         sound::Detector detector;
         o.onFrame = [&](int64_t n, int64_t, const Form1& form, const std::vector<DrawCall>& draws) {
             audio.Play(detector.Observe(n, form, draws));
@@ -267,7 +301,9 @@ int Watch(const Options& options) {
         view.HoldAtEnd();
         return 0;
     } catch (const replay::Desync& e) {
-        return Report("cannot watch " + options.demo + ": it does not replay the game it recorded (" + e.what() + ")", 3);
+        return Report(
+            "cannot watch " + options.demo + ": it does not replay the game it recorded (" + e.what() + ")",
+            3);
     } catch (const replay::ReplayFailure& e) {
         return Report("cannot watch " + options.demo + ": " + e.what(), 1);
     } catch (const Failure& e) {

@@ -44,9 +44,10 @@ target_link_libraries(orbiline_cli PUBLIC orbiline_core)
 target_compile_definitions(orbiline_cli PUBLIC ORBILINE_VERSION="${PROJECT_VERSION}")
 
 # ---- orbiline-replay.js: the replay tool for node, with the native tool's command line ----
-file(GLOB REPLAY_SOURCES CONFIGURE_DEPENDS programs/replay/*.cpp)
-add_executable(orbiline-replay ${REPLAY_SOURCES})
+add_executable(orbiline-replay programs/replay/main.cpp)
 target_link_libraries(orbiline-replay PRIVATE orbiline_replay orbiline_cli orbiline_text_none)
+# No --wav: the clips are decoded by SDL, which this build does not have.
+target_compile_definitions(orbiline-replay PRIVATE ORBILINE_NO_WAV)
 set_target_properties(orbiline-replay PROPERTIES SUFFIX ".js")
 # NODERAWFS: the real file system, as the native tool sees it. EXIT_RUNTIME: stdout is
 # flushed and the exit status reaches node.
@@ -55,4 +56,11 @@ set_target_properties(orbiline-replay PROPERTIES SUFFIX ".js")
 target_link_options(orbiline-replay PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
                     -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
 
-# ---- The page (platform/web/, the site) is added below this line ----------------------
+# The arithmetic check (tests/web/arithmetic_check.cpp), compared with its native twin.
+add_executable(arithmetic-check tests/web/arithmetic_check.cpp)
+target_link_libraries(arithmetic-check PRIVATE orbiline_core)
+set_target_properties(arithmetic-check PROPERTIES SUFFIX ".js")
+target_link_options(arithmetic-check PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
+
+# ---- The page (platform/web/): the game in a browser and the site around it ------------
+include(platform/web/site.cmake)

@@ -22,24 +22,29 @@ namespace {
 const orbiline::cli::Program kProgram{
     "orbiline",
     "",
-    "A vertical shoot-'em-up: arrows move, Z fires (and starts), X launches the dust shot, C raises the shield.",
+    "A vertical shoot-'em-up: arrows move, Z fires (and starts), X launches the dust shot, C raises the "
+    "shield.",
     {
         {"--save-dir", "DIR", "keep the high scores (Dat.dat) in DIR, created if needed"},
         {"--scale", "N", "open the window at N times the game's size (clamped to what fits the screen)"},
         {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter switches)"},
         {"--record", "FILE", "also write the game to FILE as a demo, as it is played"},
-        {"--watch", "FILE", "play the demo FILE again in the window (Esc ends, P pauses); nothing is saved"},
+        {"--language", "CODE",
+         "the words of the menu, the chain and the end messages: ja (the default) or en"},
+        {"--watch", "FILE",
+         "play the demo FILE again in the window (Esc ends, P pauses, M mutes); nothing is saved"},
         {"--mute", "", "start with the sound off (M switches)"},
     },
     "The default keys: arrows move (Up and Down choose the mode on the title), Z fires and starts,\n"
     "X launches the dust shot, C raises the shield, P, Pause or Esc pause, M switches the sound,\n"
-    "F11 or Alt+Enter switches fullscreen.\n"
+    "F11 or Alt+Enter switches fullscreen; on the title Esc or Q quits.\n"
     "\n"
     "Settings, in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/):\n"
     "  [window]  scale=N, fullscreen=0|1 (kept as you choose them)\n"
     "  [sound]   volume=0..100, mute=0|1\n"
     "  [keys]    up, down, left, right, fire, dust, shield, pause, mute, fullscreen: each a list\n"
     "            of SDL key names separated by commas, e.g. fire = Space, Z\n"
+    "  [game]    language=ja|en (set by hand; --language wins)\n"
     "A key given to two actions, an unknown name or an empty list keeps that action on its\n"
     "default keys, with a line on stderr.\n",
 };
@@ -51,8 +56,8 @@ int main(int argc, char** argv) {
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
-    const auto folders = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), args.Value("--save-dir"),
-                                                    orbiline::folders::FromProcess());
+    const auto folders = orbiline::folders::Resolve(
+        orbiline::folders::ExecutableFolder(), args.Value("--save-dir"), orbiline::folders::FromProcess());
 
     orbiline::WindowOptions options;
     options.settingsPath = orbiline::SettingsPath();
@@ -67,16 +72,27 @@ int main(int argc, char** argv) {
     }
     // The caption faces fontconfig chose are remembered between runs (and asked again when
     // the font set-up changes): fontconfig's start-up is the longest part of the game's.
+    orbiline::Language language = orbiline::Language::Japanese;
+    const bool languageGiven = args.Has("--language");
+    if (languageGiven && !orbiline::ParseLanguage(args.Value("--language"), &language))
+        return orbiline::cli::Fail(kProgram, "--language wants ja or en");
     orbiline::media::UseFontChoiceFile(orbiline::media::DefaultFontChoiceFile());
     if (args.Has("--watch")) {
-        if (args.Has("--record")) return orbiline::cli::Fail(kProgram, "--watch plays no game of its own to --record");
+        if (args.Has("--record"))
+            return orbiline::cli::Fail(kProgram, "--watch plays no game of its own to --record");
+        if (languageGiven)
+            return orbiline::cli::Fail(kProgram, "--watch shows a demo in the language it was played in");
         // A copy of the save folder serves the watched game: the player's files stay as they are.
         std::string warning;
         const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &warning);
         if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
+        std::vector<std::string> keyWarnings;
+        const orbiline::KeyMap keys = orbiline::KeyMap::FromSettings(chosen.keys, &keyWarnings);
+        for (const std::string& w : keyWarnings)
+            std::fprintf(stderr, "orbiline: settings.ini %s\n", w.c_str());
         return orbiline::watch::Watch({args.Value("--watch"), folders.data,
                                        folders.save.empty() ? folders.data : folders.save, options.scale,
-                                       chosen.volume, chosen.mute || args.Has("--mute")});
+                                       chosen.volume, chosen.mute || args.Has("--mute"), keys});
     }
     // Refused before the window opens: a game that could not be kept is not started.
     if (args.Has("--record")) {
@@ -101,6 +117,8 @@ int main(int argc, char** argv) {
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
     recording->Listen(form->random);
+    if (!languageGiven) orbiline::ParseLanguage(display->Settings().language, &language);
+    form->language = language;
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
     sound.Begin(*form);

@@ -123,6 +123,12 @@ bool KeyMap::Is(Action a, int32_t sym) const {
     return std::find(k.begin(), k.end(), sym) != k.end();
 }
 
+bool KeyMap::HeldByGameAction(int32_t sym) const {
+    for (int a = 0; a < kActionCount; ++a)
+        if (static_cast<Action>(a) != Action::Pause && Is(static_cast<Action>(a), sym)) return true;
+    return false;
+}
+
 int KeyMap::GameKeyOf(int32_t sym) const {
     for (int a = 0; a <= static_cast<int>(Action::Shield); ++a)
         if (Is(static_cast<Action>(a), sym)) return kGameKeys[a];

@@ -27,6 +27,8 @@ public:
 
     const std::vector<int32_t>& Keys(Action a) const { return keys_[static_cast<int>(a)]; }
     bool Is(Action a, int32_t sym) const;
+    // Whether the key is given to an action other than pause (which the title does not use).
+    bool HeldByGameAction(int32_t sym) const;
     // The virtual-key code the game gets for an SDL key: the game action's own code for a
     // key of up..shield, 0 for the default keys of an action moved elsewhere, else the plain
     // mapping (SdlDisplay::VirtualKeyOf; the window handles its own keys before this).

@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/input/gamepad.hpp"
 #include "platform/media/media.hpp"
-#include "platform/sdl/gamepad.hpp"
 #include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/settings.hpp"
@@ -120,8 +120,9 @@ private:
     KeyMap keymap_;
     AudioOut* audio_ = nullptr;
     int64_t muteNoticeUntil_ = 0;  // NowMs() until which the notice shows; 0: not shown
-    std::map<int, void*> pads_;  // instance id -> SDL_GameController
+    std::map<int, void*> pads_;    // instance id -> SDL_GameController
     bool inPlay_ = false;
+    bool played_ = false;  // a frame has run: the title is gone for good
     std::set<int> seenAtPause_;
     int windowScale_ = 1;
 

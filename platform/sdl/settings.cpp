@@ -39,12 +39,14 @@ std::string SettingsPath() {
 
 // Only the sections and values FormatSettings writes (and any [keys] lines) are accepted:
 // anything else means the file is not ours or was cut short, and it is ignored as a whole.
+// [game] is set by hand and may stand alone.
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
-    enum Section { kNone, kWindow, kSound, kKeys } section = kNone;
-    bool seen[4] = {};
+    enum Section { kNone, kWindow, kSound, kKeys, kGame } section = kNone;
+    bool seen[5] = {};
     bool haveScale = false, haveFullscreen = false, haveVolume = false, haveMute = false;
+    bool haveLanguage = false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -55,6 +57,7 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
             section = line == "[window]"  ? kWindow
                       : line == "[sound]" ? kSound
                       : line == "[keys]"  ? kKeys
+                      : line == "[game]"  ? kGame
                                           : kNone;
             if (section == kNone || seen[section]) return {};
             seen[section] = true;
@@ -67,6 +70,10 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
         if (section == kKeys) {
             if (key.empty()) return {};
             s.keys.emplace_back(key, value);
+        } else if (section == kGame) {
+            if (key != "language" || haveLanguage || (value != "ja" && value != "en")) return {};
+            s.language = value;
+            haveLanguage = true;
         } else if (section == kWindow && key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
             s.scale = n;
             haveScale = true;
@@ -84,9 +91,10 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
             return {};
         }
     }
-    if (!seen[kWindow] && !seen[kSound] && !seen[kKeys]) return {};
+    if (!seen[kWindow] && !seen[kSound] && !seen[kKeys] && !seen[kGame]) return {};
     if (seen[kWindow] && !(haveScale && haveFullscreen)) return {};
     if (seen[kSound] && !(haveVolume && haveMute)) return {};
+    if (seen[kGame] && !haveLanguage) return {};
     *ok = true;
     return s;
 }
@@ -97,7 +105,8 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     std::string text;
     const fileio::ReadResult read = fileio::ReadFile(path, {kMaxSettingsBytes}, &text);
     if (!read.ok) {
-        if (read.openErrno != ENOENT) *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
+        if (read.openErrno != ENOENT)
+            *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
         return {};
     }
     bool ok = false;
@@ -117,6 +126,7 @@ std::string FormatSettings(const WindowSettings& s) {
         text += "[keys]\n";
         for (const auto& [action, names] : s.keys) text += action + "=" + names + "\n";
     }
+    if (!s.language.empty()) text += "[game]\nlanguage=" + s.language + "\n";
     return text;
 }
 

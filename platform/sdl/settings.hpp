@@ -1,5 +1,6 @@
 // The settings the player chose (fullscreen, window scale, sound volume and mute, keys),
-// kept in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/).
+// kept in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/), and the
+// game's language, which the player sets there by hand ([game] language=en).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -14,7 +15,8 @@ constexpr size_t kMaxSettingsBytes = 4096;
 struct WindowSettings {
     int scale = 0;  // 0: none chosen, open at the largest that fits
     bool fullscreen = false;
-    int volume = 100;  // [sound] 0..100
+    std::string language{};  // [game] language: "ja", "en", or "" when the file names none
+    int volume = 100;        // [sound] 0..100
     bool mute = false;
     // [keys] as the file gives them, (action, key names) in file order; read by KeyMap,
     // written back as they are.

@@ -1,20 +1,28 @@
 // orbiline-replay: plays a demo file on the headless display and writes the trace of
-// every frame to stdout. Exit status: 0 the run ended, 2 bad demo or arguments, 3 a state
-// check of the demo failed (desync), 1 failure.
+// every frame to stdout (or, with --check, one line with the outcome). Exit status: 0 the
+// run ended, 2 bad demo or arguments, 3 a state check of the demo failed (desync), 1 failure.
+// It writes high scores only into the folder it is given, else into a scratch folder.
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include "platform/media/sound_clips.hpp"
-#include "programs/replay/wav_file.hpp"
-#include "replay/replay.hpp"
-#include "shell/form1.hpp"
-#include "sound/detect.hpp"
+#include "fileio/paths.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
+#include "replay/replay.hpp"
+// The WebAssembly build of the tool writes no sound (it has no SDL to decode the clips).
+#ifndef ORBILINE_NO_WAV
+#include "platform/media/sound_clips.hpp"
+#include "programs/replay/wav_file.hpp"
+#include "shell/form1.hpp"
+#include "sound/detect.hpp"
+#endif
 
 namespace {
 
@@ -23,14 +31,46 @@ const orbiline::cli::Program kProgram{
     "DEMO",
     "Plays a demo on the headless display and writes the trace of every frame to stdout.",
     {
-        {"--folder", "DIR", "the program's folder: pictures and Dat.dat (default: the pictures beside the program)"},
+        {"--check", "", "replay and verify without a trace; print one line with the outcome"},
+        {"--folder", "DIR",
+         "keep the high scores in DIR, and take the pictures from there if it has them "
+         "(default: the installed pictures and a scratch folder)"},
         {"--png", "DIR", "also write each frame's picture to DIR/NNNNNN.png"},
         {"--png-every", "K", "only every K-th frame's picture (default 1)"},
-        {"--wav", "FILE", "also write the game's sound to FILE (WAV; the sounds are read from the program's folder)"},
+        {"--wav", "FILE",
+         "also write the game's sound to FILE (WAV; the sounds are taken from beside the pictures)"},
     },
 };
 
 int BadArguments(const std::string& message) { return orbiline::cli::Fail(kProgram, message); }
+
+// A folder of its own for the high scores a replay writes, gone when the run is over.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = orbiline::fileio::TempFolder() + "/orbiline-replay-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        if (!path_.empty()) orbiline::fileio::RemoveTree(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const char* EndWords(const orbiline::replay::Result& r) {
+    switch (r.why) {
+        case orbiline::replay::EndReason::Terminate: return r.cleared ? "stage cleared" : "game over";
+        case orbiline::replay::EndReason::Close:
+            return r.frame == 0 ? "window closed on the title" : "window closed";
+        case orbiline::replay::EndReason::Frames: break;
+    }
+    return "stopped at its frame limit";
+}
 
 }  // namespace
 
@@ -49,12 +89,34 @@ int main(int argc, char** argv) {
             return BadArguments("--png-every takes a whole number of at least 1, not \"" + k + "\"");
     }
     if (args.operands.size() > 1)
-        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" + args.operands[1] + "\")");
+        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" +
+                            args.operands[1] + "\")");
     const std::string demoPath = args.operands.empty() ? std::string() : args.operands[0];
     if (demoPath.empty()) return BadArguments("no demo file given");
-    if (options.folder.empty())
-        options.folder = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
-    while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
+    const bool check = args.Has("--check");
+    if (check && !options.pngDir.empty()) return BadArguments("--check writes no pictures; leave out --png");
+
+    // The pictures: those of --folder when it has them, else the ones beside the program or
+    // installed with it. The high scores: --folder, else a scratch folder, never the pictures'.
+    const std::string installed =
+        orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
+    std::string folder = options.folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ScratchFolder scratch;
+    if (folder.empty()) {
+        if (scratch.path().empty()) {
+            std::fprintf(stderr, "orbiline-replay: cannot make a scratch folder in %s: %s\n",
+                         orbiline::fileio::TempFolder().c_str(), std::strerror(errno));
+            return 1;
+        }
+        options.folder = installed;
+        options.saveFolder = scratch.path();
+    } else if (orbiline::fileio::IsRegularFile(folder + "/wind.gif")) {
+        options.folder = folder;
+    } else {
+        options.folder = installed;
+        options.saveFolder = folder;
+    }
 
     orbiline::replay::Demo demo;
     try {
@@ -64,6 +126,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#ifndef ORBILINE_NO_WAV
     // The sound: every frame's events at the frame's virtual time, mixed once the run is over.
     const std::string wavPath = args.Value("--wav");
     orbiline::media::SoundClips clips;
@@ -83,26 +146,38 @@ int main(int argc, char** argv) {
             lastMs = ms;
         };
     }
+#else
+    if (args.Has("--wav")) return BadArguments("this build writes no sound: --wav is the desktop tool's");
+#endif
 
     try {
         bool writeFailed = false;
-        orbiline::replay::Run(demo, options, [&](std::string_view piece) {
-            if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
-        });
+        const orbiline::replay::Result result =
+            orbiline::replay::Run(demo, options, [&](std::string_view piece) {
+                if (check) return;
+                if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
+            });
+        if (check)
+            std::printf("%s: %lld frames, %s, score %ld, %zu of %zu checks passed\n", demoPath.c_str(),
+                        static_cast<long long>(result.frame), EndWords(result),
+                        static_cast<long>(result.score), result.checksPassed, demo.checks.size());
         if (std::fflush(stdout) != 0 || writeFailed || std::ferror(stdout)) {
             std::fprintf(stderr, "orbiline-replay: cannot write the trace to the standard output: %s\n",
                          std::strerror(errno));
             return 1;
         }
+#ifndef ORBILINE_NO_WAV
         if (!wavPath.empty()) {
             // The last frame's own 30 ms, then whatever the last sounds need to ring out.
-            const auto track = orbiline::media::RenderTrack(clips, sounds, orbiline::sound::SampleAt(lastMs + 30), 100);
+            const auto track =
+                orbiline::media::RenderTrack(clips, sounds, orbiline::sound::SampleAt(lastMs + 30), 100);
             std::string error;
             if (!orbiline::wav::Write(wavPath, track, orbiline::sound::kSampleRate, &error)) {
                 std::fprintf(stderr, "orbiline-replay: %s\n", error.c_str());
                 return 1;
             }
         }
+#endif
     } catch (const orbiline::replay::Desync& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "orbiline-replay: %s: %s\n", demoPath.c_str(), e.what());

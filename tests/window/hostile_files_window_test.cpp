@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/headless/headless_display.hpp"
 #include "app/recording.hpp"
+#include "platform/headless/headless_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "replay/demo.hpp"
 #include "support/fixture.hpp"
@@ -130,7 +130,7 @@ TEST(TwoGamesInOneFolder, OneClosedOnTheTitleLeavesTheOthersGameWhole) {
     Player b(folder.str(), 2);
     a.Play(60);
     a.GameOver(700);
-    b.rec.Closed();
+    b.rec.Closed(false);
     EXPECT_EQ(ScoreOf(folder.path() / "last.demo"), 700);
     EXPECT_EQ(ScoreOf(folder.path() / "best.demo"), 700);
 }

@@ -4,8 +4,8 @@
 
 #include <SDL2/SDL.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -31,6 +31,18 @@ TEST(KeyMap, DefaultsAreTodaysKeys) {
     EXPECT_EQ(map.GameKeyOf(SDLK_p), 'P');
     EXPECT_EQ(map.GameKeyOf(SDLK_F1), 0);
     EXPECT_EQ(map.Describe(Action::Pause), "P, Pause, Escape");
+}
+
+// Esc and Q quit on the title unless the player gave them to an action the title or play
+// uses: fire on Q must start the game, not end it.
+TEST(KeyMap, TitleQuitKeysGivenToAnAction) {
+    EXPECT_FALSE(KeyMap().HeldByGameAction(SDLK_q));
+    EXPECT_FALSE(KeyMap().HeldByGameAction(SDLK_ESCAPE));  // pausing is no title action
+    std::vector<std::string> warnings;
+    const KeyMap map = KeyMap::FromSettings({{"fire", "Q"}, {"pause", "P"}, {"mute", "Escape"}}, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(map.HeldByGameAction(SDLK_q));
+    EXPECT_TRUE(map.HeldByGameAction(SDLK_ESCAPE));
 }
 
 struct Case {

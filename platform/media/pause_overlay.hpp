@@ -1,5 +1,6 @@
-// The pictures the window lays over the game's: the one shown while the game is paused: the frozen frame dimmed, "PAUSE" centred
-// over the playfield. Drawn on the composed image only, never on the game's surfaces.
+// The pictures the window lays over the game's, drawn on the composed image only, never on
+// the game's surfaces: the pause (the frozen frame dimmed, "PAUSE" centred over the
+// playfield) and the mute notice.
 #pragma once
 #include "platform/media/media.hpp"
 #include "render/controls.hpp"
