@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -247,6 +248,39 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
     g.form.Form_KeyDown(VK_DOWN);
     const media::Rect cursor = Step("menu cursor down");
     EXPECT_EQ(cursor.Y1 - cursor.Y0, 40 + g.form.Shape1.HeightPx()) << "old and new cursor places only";
+}
+
+// The idle wait on the title composes only when the tracker says something shown changed:
+// every property the compositor reads counts, what lies beneath the cover does not.
+TEST_F(ComposeChanges, TitlePropertyChangesAreNoticed) {
+    Form1& f = g.form;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"a mode entry's colour", [&] { f.Label9.ForeColor = RGB(0, 0, 255); }, true},
+        {"a mode entry centred", [&] { f.Label10.CenterText = true; }, true},
+        {"a mode entry's font", [&] { f.Label9.TextFont.Bold = false; }, true},
+        {"a mode entry's caption", [&] { f.Label10.SetCaption("ENDLESS MODE"); }, true},
+        {"the cursor's colour", [&] { f.Shape1.FillColor = RGB(0, 255, 0); }, true},
+        {"the cursor moved", [&] { f.Shape1.Top += 40; }, true},
+        {"the cover's colour", [&] { f.Picture3.BackColor = RGB(200, 200, 255); }, true},
+        {"the title picture hidden", [&] { f.Picture4.Visible = false; }, true},
+        {"the score beneath the cover", [&] { f.Label1.ForeColor = RGB(1, 2, 3); }, false},
+        {"the window's surface beneath the cover", [&] { ++win.OwnRevision; }, false},
+    };
+    Step("start-up");
+    EXPECT_FALSE(tracker.Changed(win)) << "nothing changed yet";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(tracker.Changed(win), c.shows);
+        const media::Rect r = Step(c.what);  // also: the kept picture is the whole one
+        EXPECT_EQ(!r.Empty(), c.shows);
+        EXPECT_FALSE(tracker.Changed(win)) << "seen once";
+    }
 }
 
 TEST_F(ComposeChanges, PlayFramesRedrawTheFieldAndGaugeNotTheUnchangedCaptions) {

@@ -430,28 +430,14 @@ TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
         ASSERT_GT(i, 0u);
         EXPECT_EQ(recs[i - 1]["n"].Int(), 3600);
         EXPECT_TRUE(Flag(recs[i - 1], "OWNFLAG"));
+        // The record itself; what the hand-over does to the state is StageLoop's.
         EXPECT_EQ(r["rand"].size(), 0u);
         EXPECT_EQ(r["draws"].size(), 0u);
-        EXPECT_EQ(Num(r, "STAGECOUNT"), 0);
-        EXPECT_EQ(Num(r, "BOSSMODE"), 1);
-        EXPECT_EQ(Num(r, "OWNX"), 80);
-        EXPECT_EQ(Num(r, "OWNY"), 288);
-        EXPECT_EQ(r["state"]["BOSS"][4].Int(), 100);  // HP
-        EXPECT_FALSE(r["state"]["BOSS"][6].b);         // BOMB
-        EXPECT_FALSE(r["state"]["BOSS"][13].b);        // CLEARFLAG
-        EXPECT_EQ(r["state"]["ENESHOT"].size(), 0u);
-        for (const Json& e : r["state"]["ENE"].arr) EXPECT_FALSE(e[6].b) << "enemy " << e[0].Int() << " alive";
-        // Counters other than STAGECOUNT run on across the hand-over.
-        EXPECT_EQ(Num(r, "SPAWNCOUNT"), 0);
-        EXPECT_EQ(Num(r, "FLIP"), 0);
         ASSERT_LT(i + 1, recs.size());
         const Json& first = recs[i + 1];
         if (first["t"].str == "frame") {
             EXPECT_EQ(first["n"].Int(), 3601);
             EXPECT_EQ(first["phase"].str, "boss");
-            EXPECT_EQ(Num(first, "SPAWNCOUNT"), 1);
-            EXPECT_EQ(Num(first, "STAGECOUNT"), 0);
-            EXPECT_EQ(Num(first, "FLIP"), 1);
         }
     }
     ASSERT_TRUE(frames.count(3600)) << "the game ended before frame 3600: the demo no longer covers the "
@@ -460,10 +446,6 @@ TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
         EXPECT_EQ(handovers, 1);
         for (const auto& [n, rec] : frames) {
             EXPECT_EQ((*rec)["phase"].str, n > 3600 ? "boss" : "stage") << n;
-        }
-        // The boss loop keeps counting STAGECOUNT from 0.
-        if (frames.count(3636)) {
-            EXPECT_EQ(Num(*frames[3636], "STAGECOUNT"), 1);
         }
     } else {
         EXPECT_EQ(handovers, 0) << "no hand-over without the ship";

@@ -70,7 +70,8 @@ size_t CoverIndex(const Window& window);
 
 // Remembers what each composition drew, to tell which part of the client area the next
 // one can change: the old and new boxes of every control drawn whose own state changed.
-// Controls beneath a cover are never drawn, so their changes do not count.
+// Controls beneath a cover are never drawn, so their changes do not count. The one
+// judge of whether the window must be composed again.
 class ChangeTracker {
 public:
     // The rectangles that may differ from the last call's picture (none when nothing
@@ -78,18 +79,26 @@ public:
     // drawn changed). Overlapping or touching boxes are merged; a few at most. Takes
     // (clears) the window's record of where its own surface was drawn.
     std::vector<Rect> ChangedAreas(Window& window);
-    // The next call reports the whole client area.
-    void Forget() { known_ = false; }
+    // Whether a control shown, or the window's own surface, changed since the last
+    // ChangedAreas (always before the first). Drawing on a canvas is not seen here: the
+    // frames that draw on one compose anyway.
+    bool Changed(const Window& window) const;
 
 private:
-    struct Drawn {
+    // A control as a composition drew it.
+    struct Shown {
         const Control* control;
         uint64_t state;
         Rect box;  // in client pixels
         bool canvas;
     };
-    void Walk(const Control& c, int ox, int oy, std::vector<Drawn>& out) const;
-    std::vector<Drawn> drawn_;
+    static void Walk(const Control& c, int ox, int oy, std::vector<Shown>& out);
+    // Every control drawn, in order; returns the first index drawn (CoverIndex).
+    static size_t WalkWindow(const Window& window, std::vector<Shown>& out);
+    static uint64_t Digest(const Window& window, size_t first, const std::vector<Shown>& shown);
+    std::vector<Shown> shown_;
+    mutable std::vector<Shown> scratch_;  // Changed()'s walk, kept to spare an allocation
+    uint64_t digest_ = 0;
     bool known_ = false;
     size_t first_ = 0;
     int width_ = 0, height_ = 0;

@@ -205,18 +205,13 @@ int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer
 
 bool SdlDisplay::Present(bool force) {
     if (!screen_.IsOpen()) return false;
-    shownSignature_ = Signature();
-    const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
-    // last composition (the title redraws its picture, not the whole window).
-    std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
-    if (frame_.Width() != cw || frame_.Height() != ch) {
-        frame_.Resize(cw, ch, window_->BackColor);
-        frameCurrent_ = false;
-    }
-    if (!frameCurrent_) areas.assign(1, media::Rect{0, 0, cw, ch});
+    // last composition (the title redraws its picture, not the whole window). The first
+    // composition and one at a new size are whole.
+    const std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
+    if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
+        frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
     for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    frameCurrent_ = true;
     switch (screen_.Present(frame_, areas, force)) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;
@@ -247,7 +242,7 @@ void SdlDisplay::Run() {
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
-        if ((force || Signature() != shownSignature_) && Present(force) && x11Wait_) x11Wait_->Sent();
+        if ((force || tracker_.Changed(*window_)) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
 
@@ -379,28 +374,6 @@ void SdlDisplay::Remember(const WindowSettings& chosen) {
     std::string error;
     if (!SaveSettings(options_.settingsPath, chosen, &error))
         std::fprintf(stderr, "orbiline: cannot keep the window settings: %s\n", error.c_str());
-}
-
-namespace {
-void Mix(uint64_t& h, uint64_t v) { h = (h ^ v) * 0x100000001B3ull; }
-
-void MixControl(uint64_t& h, const Control& c) {
-    Mix(h, c.Revision);
-    Mix(h, static_cast<uint32_t>(c.Left));
-    Mix(h, static_cast<uint32_t>(c.Top));
-    Mix(h, static_cast<uint32_t>(c.Width));
-    Mix(h, static_cast<uint32_t>(c.Height));
-    Mix(h, (c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
-    Mix(h, (static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
-    for (const Control* child : c.Children) MixControl(h, *child);
-}
-}  // namespace
-
-uint64_t SdlDisplay::Signature() const {
-    uint64_t h = 0xCBF29CE484222325ull;
-    Mix(h, window_->OwnRevision);
-    for (const Control* c : window_->Controls) MixControl(h, *c);
-    return h;
 }
 
 }  // namespace orbiline
