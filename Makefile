@@ -5,8 +5,10 @@
 #   make test    every test: the normal build, then again under AddressSanitizer and
 #                UndefinedBehaviorSanitizer
 #   make deb     the Debian package
+#   make web     the WebAssembly build in build-web/
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+WEB_DIR ?= build-web
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2)
@@ -14,7 +16,7 @@ BUILD = cmake --build $(1) -j $(JOBS) $(2)
 CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS) $(2)
 WITH_TESTS = -DORBILINE_TESTS=ON -DORBILINE_BENCH=ON
 
-.PHONY: run check test deb
+.PHONY: run check test deb web
 
 run:
 	tools/install-deps.sh play
@@ -44,3 +46,9 @@ deb:
 	$(call CONFIGURE,$(BUILD_DIR))
 	$(call BUILD,$(BUILD_DIR),--target orbiline orbiline-replay orbiline_docs)
 	cd $(BUILD_DIR) && cpack -G DEB
+
+# emscripten finds its own JavaScript modules through NODE_PATH when node is not Debian's.
+web:
+	tools/install-deps.sh web
+	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
+	NODE_PATH=/usr/share/nodejs $(call BUILD,$(WEB_DIR))

@@ -1,15 +1,14 @@
 // Enemy flight: one coordinate steps, the other is computed from it afresh each frame.
-#include <cmath>
-
 #include "shell/form1.hpp"
 #include "shell/numeric.hpp"
+#include "shell/trig.hpp"
 
 namespace orbiline {
 
 namespace {
 
 // Angles are "degrees" times 3 / 180, not times pi / 180.
-double SinOf(double a, int32_t y) { return std::sin(((a * y) * 3) / 180); }
+double SinOf(double a, int32_t y) { return GameSin(((a * y) * 3) / 180); }
 
 bool IsFireAge(int32_t kind, int32_t count) {
     switch (kind) {

@@ -3,10 +3,9 @@
 // The table's slots overlap: head h (h = 0, 12, ..., 120) keeps FLAG, COUNT and R;
 // slots h+1..h+12 keep the particles' centre in X and Y. Slot h+12 is both particle 12
 // of one ring and the head of the next, through different fields.
-#include <cmath>
-
 #include "shell/form1.hpp"
 #include "shell/numeric.hpp"
+#include "shell/trig.hpp"
 
 namespace orbiline {
 
@@ -36,8 +35,8 @@ void Form1::GLENTRADRAW() {
         for (int k = 1; k <= 12; ++k) {
             // k/2 radians: "degrees" times 3 / 180, so the directions do not close the circle.
             double theta = ((k * 30) * 3) / 180.0;
-            double x = gs.GLENTRA[i + k].X + std::cos(theta) * R;
-            int32_t y = RoundEven(gs.GLENTRA[i + k].Y + std::sin(theta) * R);
+            double x = gs.GLENTRA[i + k].X + GameCos(theta) * R;
+            int32_t y = RoundEven(gs.GLENTRA[i + k].Y + GameSin(theta) * R);
             DrawSprite(gs.FLIP == 1 ? Spr::GLENTRASPR1 : Spr::GLENTRASPR2, RoundEven(x), y);
             HITHIT(x, y, 3);  // x unrounded: the hit box takes it as a real
         }

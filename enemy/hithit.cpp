@@ -46,7 +46,7 @@ void Form1::HITHIT(double AX, int32_t AY, int32_t shottype) {
                 e.KILLTYPE = 3;
                 gs.RENSA += 1;
                 gs.ENERGY += 4 * gs.RENSA;
-                score = score + 10 * std::pow(2.0, gs.RENSA);
+                score = score + 10 * std::ldexp(1.0, gs.RENSA);  // 2^RENSA, exact in every build
                 if (gs.RENSA >= 25) gs.RENSA = 24;  // after scoring: the 25th link pays 2^25
                 break;
             default: break;

@@ -122,10 +122,9 @@ void Recorder::OnHandover() {
 
 void Recorder::Drawn(double r) {
     if (finished_) return;
-    char tmp[40];
-    auto res = std::to_chars(tmp, tmp + sizeof tmp, r, std::chars_format::general, 17);
+    char tmp[32];
     rands_ += ' ';
-    rands_.append(tmp, res.ptr);
+    rands_.append(tmp, WriteReal17(tmp, r));
     if (rands_.size() > 200) FlushRands();
 }
 

@@ -12,10 +12,20 @@ void JsonOut::Int(int64_t v) {
     buf_.append(tmp, r.ptr);
 }
 
+char* WriteReal17(char* first, double v) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::to_chars(first, first + 32, v, std::chars_format::general, 17).ptr;
+#else
+    // A C++ library without the floating-point to_chars (the WebAssembly build's): its printf
+    // prints the exact value too, and nothing in that build changes the locale.
+    const int n = std::snprintf(first, 32, "%.17g", v);
+    return first + (n > 0 && n < 32 ? n : 0);
+#endif
+}
+
 void JsonOut::Real(double v) {
-    char tmp[40];
-    auto r = std::to_chars(tmp, tmp + sizeof tmp, v, std::chars_format::general, 17);
-    buf_.append(tmp, r.ptr);
+    char tmp[32];
+    buf_.append(tmp, WriteReal17(tmp, v));
 }
 
 void JsonOut::String(std::string_view s) {

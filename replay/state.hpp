@@ -12,6 +12,10 @@
 namespace orbiline::replay {
 
 // Appends JSON values to a string, in the exact text the trace uses.
+// `v` as printf's "%.17g" would write it in the C locale: 17 significant digits, which read
+// back to the same double. Returns the end of the text written into [first, first + 32).
+char* WriteReal17(char* first, double v);
+
 class JsonOut {
 public:
     explicit JsonOut(std::string& buf) : buf_(buf) {}

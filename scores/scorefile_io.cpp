@@ -49,9 +49,11 @@ std::string NameOf(const std::string& path) {
 
 // rename() that fails with EEXIST instead of replacing `to`.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
+#ifdef RENAME_NOREPLACE
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    // A filesystem without the flag: a hard link cannot replace either.
+#endif
+    // A filesystem (or a C library) without the flag: a hard link cannot replace either.
     if (::link(from.c_str(), to.c_str()) != 0) return false;
     ::unlink(from.c_str());
     return true;

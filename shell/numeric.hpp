@@ -9,12 +9,19 @@ namespace orbiline {
 
 // KEPT(round-even): real to integer, nearest, ties to the even integer (2.5 -> 2, -1.5 -> -2).
 // Every real-to-integer store in the game goes through this.
+// Out of the 32-bit range (never in play) or NaN: INT32_MIN, what an x86 conversion gives,
+// defined here so that every build gives it.
+inline int32_t ToInt32(double integral) {
+    if (!(integral >= -2147483648.0 && integral <= 2147483647.0)) return INT32_MIN;
+    return static_cast<int32_t>(integral);
+}
+
 inline int32_t RoundEven(double v) {
-    return static_cast<int32_t>(std::nearbyint(v));  // default mode: to nearest, ties even
+    return ToInt32(std::nearbyint(v));  // default mode: to nearest, ties even
 }
 
 // Int(r * n): the integer part of a non-negative real.
-inline int32_t IntPart(double v) { return static_cast<int32_t>(std::floor(v)); }
+inline int32_t IntPart(double v) { return ToInt32(std::floor(v)); }
 
 // Plain decimal with a leading "-" when negative.
 inline std::string FormatPlain(int64_t v) { return std::to_string(v); }

@@ -30,7 +30,9 @@ profile_packages() {
             echo dpkg-dev file lintian desktop-file-utils appstream
             ;;
         web)
-            echo emscripten
+            # the WebAssembly build (offline, from its prebuilt system libraries); node runs
+            # its replay tool in the tests; stb_image decodes the pictures there
+            echo emscripten nodejs libstb-dev
             ;;
         *)
             echo "install-deps: unknown profile '$1' (play, test, package, web)" >&2
