@@ -31,7 +31,7 @@ public:
     void OnHandover() override;
 
     // Every value the game draws, in order.
-    void Drawn(double r);
+    void Rand(double r);
 
     enum class Ending { Terminated, Closed };
     // Completes the recording: the close, the last checks, the outcome. Later calls do nothing.

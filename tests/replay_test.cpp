@@ -31,12 +31,12 @@ replay::Options In(const AssetFolder& folder) {
 
 std::string RunText(const std::string& text, replay::Result* result = nullptr) {
     AssetFolder folder;
-    return replay::RunToString(replay::ParseDemo(text, "inline.demo"), In(folder), result);
+    return replay::PlayToString(replay::ParseDemo(text, "inline.demo"), In(folder), result);
 }
 
 std::string RunFile(const std::string& name, replay::Result* result = nullptr) {
     AssetFolder folder;
-    return replay::RunToString(replay::LoadDemo(DemoPath(name)), In(folder), result);
+    return replay::PlayToString(replay::LoadDemo(DemoPath(name)), In(folder), result);
 }
 
 std::vector<Json> Records(const std::string& trace) { return testing::ParseTrace(trace); }
@@ -554,7 +554,7 @@ replay::Options PngOptions(const std::string& folder, const std::filesystem::pat
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     AssetFolder folder;
     std::filesystem::path out = folder.path() / "png";
-    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), PngOptions(folder.str(), out, 2));
+    replay::PlayToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), PngOptions(folder.str(), out, 2));
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;
@@ -571,7 +571,7 @@ TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
 
     // Without a start, frame 0 is the title: the white cover.
     std::filesystem::path title = folder.path() / "title";
-    replay::RunToString(replay::ParseDemo("0 down Down\n", "t.demo"), PngOptions(folder.str(), title, 1));
+    replay::PlayToString(replay::ParseDemo("0 down Down\n", "t.demo"), PngOptions(folder.str(), title, 1));
     EXPECT_EQ(CornerPixel(title / "000000.png"), 0xFFFFFFu);
 }
 
@@ -579,7 +579,7 @@ TEST(ReplayFailures, MissingPictureAtStartUp) {
     AssetFolder folder;
     std::filesystem::remove(folder.path() / "title2.gif");
     try {
-        replay::RunToString(replay::ParseDemo("0 down Z\n", "m.demo"), In(folder));
+        replay::PlayToString(replay::ParseDemo("0 down Z\n", "m.demo"), In(folder));
         ADD_FAILURE() << "ran without title2.gif";
     } catch (const replay::ReplayFailure& e) {
         EXPECT_NE(std::string(e.what()).find("title2.gif"), std::string::npos) << e.what();

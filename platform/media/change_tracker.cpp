@@ -28,7 +28,7 @@ uint64_t StateOf(const Control& c) {
 void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& out) {
     if (!c.Visible) return;
     const int x = ox + c.LeftPx(), y = oy + c.TopPx();
-    out.push_back(Shown{&c, StateOf(c), Rect{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
+    out.push_back(Shown{&c, StateOf(c), PixelBox{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
                         !c.Canvas.Empty()});
     // Only frames and picture boxes draw their children.
     if (c.Kind != ControlKind::Frame && c.Kind != ControlKind::PictureBox) return;
@@ -37,9 +37,9 @@ void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& o
 }
 
 namespace {
-bool Touching(const Rect& a, const Rect& b) { return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1; }
-Rect Union(const Rect& a, const Rect& b) {
-    return Rect{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
+bool Touching(const PixelBox& a, const PixelBox& b) { return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1; }
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+    return PixelBox{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
 }
 // Past this many separate boxes, one box around them all costs less to keep track of.
 constexpr size_t kMaxAreas = 6;
@@ -73,8 +73,8 @@ bool ChangeTracker::Changed(const Window& window) const {
     return Digest(window, first, scratch_) != digest_;
 }
 
-std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
-    const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
+std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
+    const PixelBox client{0, 0, window.ClientWidth, window.ClientHeight};
     std::vector<Shown> now;
     now.reserve(shown_.size());
     const size_t first = WalkWindow(window, now);
@@ -84,9 +84,9 @@ std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
     const bool sameLayers = known_ && first == first_ && now.size() == shown_.size() &&
                             window.ClientWidth == width_ && window.ClientHeight == height_ &&
                             (!ownDrawn || !window.OwnDirty.Empty());
-    std::vector<Rect> areas;
-    auto add = [&](Rect r) {
-        r = Rect{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1), std::min(r.Y1, client.Y1)};
+    std::vector<PixelBox> areas;
+    auto add = [&](PixelBox r) {
+        r = PixelBox{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1), std::min(r.Y1, client.Y1)};
         if (r.Empty()) return;
         // Merged with every box it touches, until it touches none.
         for (size_t i = 0; i < areas.size();) {
@@ -102,7 +102,7 @@ std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
     };
     bool whole = !sameLayers;
     if (!whole) {
-        if (ownDrawn) add(Rect{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
+        if (ownDrawn) add(PixelBox{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
         for (size_t i = 0; i < now.size() && !whole; ++i) {
             const Shown &a = shown_[i], &b = now[i];
             if (a.control != b.control) {
@@ -116,8 +116,8 @@ std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
     }
     if (whole) areas.assign(1, client);
     if (areas.size() > kMaxAreas) {
-        Rect all = areas[0];
-        for (const Rect& r : areas) all = Union(all, r);
+        PixelBox all = areas[0];
+        for (const PixelBox& r : areas) all = Union(all, r);
         areas.assign(1, all);
     }
     digest_ = Digest(window, first, now);

@@ -17,15 +17,15 @@ constexpr Color kLight = RGB(192, 192, 192);
 // Where a frame's caption starts, from the frame's left edge.
 constexpr int kFrameCaptionInset = 8;
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.X0, b.X0), std::max(a.Y0, b.Y0), std::min(a.X1, b.X1), std::min(a.Y1, b.Y1)};
+PixelBox Intersect(const PixelBox& a, const PixelBox& b) {
+    return PixelBox{std::max(a.X0, b.X0), std::max(a.Y0, b.Y0), std::min(a.X1, b.X1), std::min(a.Y1, b.Y1)};
 }
 
-Rect Box(int x, int y, int w, int h) { return Rect{x, y, x + std::max(0, w), y + std::max(0, h)}; }
+PixelBox Box(int x, int y, int w, int h) { return PixelBox{x, y, x + std::max(0, w), y + std::max(0, h)}; }
 
 // Whether `c`, placed from (ox, oy), is a shown picture box holding all of `area`: a picture
 // box paints every pixel of its box, so nothing beneath it shows there.
-bool HoldsArea(const Control& c, int ox, int oy, const Rect& area) {
+bool HoldsArea(const Control& c, int ox, int oy, const PixelBox& area) {
     if (!c.Visible || c.Kind != ControlKind::PictureBox || c.WidthPx() <= 2 * c.BorderWidth() ||
         c.HeightPx() <= 2 * c.BorderWidth())
         return false;
@@ -33,20 +33,20 @@ bool HoldsArea(const Control& c, int ox, int oy, const Rect& area) {
     return x <= area.X0 && y <= area.Y0 && x + c.WidthPx() >= area.X1 && y + c.HeightPx() >= area.Y1;
 }
 
-void Fill(Surface& out, const Rect& clip, const Rect& box, Color c) {
-    Rect r = Intersect(clip, box);
+void Fill(Surface& out, const PixelBox& clip, const PixelBox& box, Color c) {
+    PixelBox r = Intersect(clip, box);
     if (!r.Empty()) out.FillBox(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, c);
 }
 
 // Copies `src` with its top-left corner at (x, y), only inside `clip`.
-void Copy(Surface& out, const Rect& clip, int x, int y, const Surface& src) {
-    Rect r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
+void Copy(Surface& out, const PixelBox& clip, int x, int y, const Surface& src) {
+    PixelBox r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
     if (r.Empty()) return;
     BitBlt(out, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, src, r.X0 - x, r.Y0 - y, Rop::SRCCOPY);
 }
 
 // One-pixel outline of the box, top-left and bottom-right sides in two colours.
-void Outline(Surface& out, const Rect& clip, int x, int y, int w, int h, Color topLeft, Color bottomRight) {
+void Outline(Surface& out, const PixelBox& clip, int x, int y, int w, int h, Color topLeft, Color bottomRight) {
     if (w <= 0 || h <= 0) return;
     Fill(out, clip, Box(x, y, w, 1), topLeft);
     Fill(out, clip, Box(x, y, 1, h), topLeft);
@@ -55,7 +55,7 @@ void Outline(Surface& out, const Rect& clip, int x, int y, int w, int h, Color t
 }
 
 // Two-pixel sunken 3-D border inside the box.
-void Sunken(Surface& out, const Rect& clip, int x, int y, int w, int h) {
+void Sunken(Surface& out, const PixelBox& clip, int x, int y, int w, int h) {
     Outline(out, clip, x, y, w, h, kShadow, kHighlight);
     Outline(out, clip, x + 1, y + 1, w - 2, h - 2, kDarkShadow, kLight);
 }
@@ -65,7 +65,7 @@ public:
     Composer(TextRenderer& text, Surface& out) : text_(text), out_(out) {}
 
     // (ox, oy): the container's inner origin in client pixels.
-    void Draw(const Control& c, int ox, int oy, const Rect& clip) {
+    void Draw(const Control& c, int ox, int oy, const PixelBox& clip) {
         if (!c.Visible) return;
         const int x = ox + c.LeftPx(), y = oy + c.TopPx(), w = c.WidthPx(), h = c.HeightPx();
         switch (c.Kind) {
@@ -78,13 +78,13 @@ public:
     }
 
 private:
-    void DrawChildren(const Control& c, int ox, int oy, const Rect& clip) {
+    void DrawChildren(const Control& c, int ox, int oy, const PixelBox& clip) {
         if (clip.Empty()) return;
         for (const Control* child : c.Children) Draw(*child, ox, oy, clip);
     }
 
-    void DrawLabel(const Control& c, int x, int y, int w, int h, const Rect& clip) {
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+    void DrawLabel(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         if (box.Empty()) return;
         if (!c.BackTransparent) Fill(out_, box, box, c.BackColor);
         int tx = x;
@@ -92,8 +92,8 @@ private:
         text_.DrawText(out_, tx, y, c.TextFont, c.Caption(), c.ForeColor, box);
     }
 
-    void DrawFrame(const Control& c, int x, int y, int w, int h, const Rect& clip) {
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+    void DrawFrame(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         if (box.Empty()) return;
         Fill(out_, box, box, c.BackColor);
         const TextSize caption = text_.MeasureText(c.TextFont, c.Caption());
@@ -111,9 +111,9 @@ private:
         DrawChildren(c, x, y, Intersect(box, Box(x + 2, y, w - 4, h - 2)));
     }
 
-    void DrawPictureBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+    void DrawPictureBox(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
         const int b = c.BorderWidth();
-        const Rect inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
+        const PixelBox inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
         // A picture box child holding all that is to be drawn here hides this box's inside
         // (the title's picture, a hundred times a second, over the white cover).
         const bool hidden = inner.Empty() || HiddenByChild(c, x + b, y + b, inner);
@@ -121,14 +121,14 @@ private:
             // nothing of its own shows
         } else if (const Surface* pic = c.Picture().get()) {
             // The picture is opaque: only the back colour around it is filled.
-            const Rect under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
+            const PixelBox under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
             if (under.Empty()) {
                 Fill(out_, inner, inner, c.BackColor);
             } else {
-                Fill(out_, inner, Rect{inner.X0, inner.Y0, inner.X1, under.Y0}, c.BackColor);
-                Fill(out_, inner, Rect{inner.X0, under.Y1, inner.X1, inner.Y1}, c.BackColor);
-                Fill(out_, inner, Rect{inner.X0, under.Y0, under.X0, under.Y1}, c.BackColor);
-                Fill(out_, inner, Rect{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
+                Fill(out_, inner, PixelBox{inner.X0, inner.Y0, inner.X1, under.Y0}, c.BackColor);
+                Fill(out_, inner, PixelBox{inner.X0, under.Y1, inner.X1, inner.Y1}, c.BackColor);
+                Fill(out_, inner, PixelBox{inner.X0, under.Y0, under.X0, under.Y1}, c.BackColor);
+                Fill(out_, inner, PixelBox{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
             }
             Copy(out_, inner, x + b, y + b, *pic);
             if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
@@ -141,24 +141,24 @@ private:
         DrawChildren(c, x + b, y + b, inner);
     }
 
-    static bool HiddenByChild(const Control& c, int ox, int oy, const Rect& area) {
+    static bool HiddenByChild(const Control& c, int ox, int oy, const PixelBox& area) {
         return std::any_of(c.Children.begin(), c.Children.end(),
                            [&](const Control* child) { return HoldsArea(*child, ox, oy, area); });
     }
 
-    void DrawTextBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+    void DrawTextBox(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         if (box.Empty()) return;
         Fill(out_, box, box, c.BackColor);
         Sunken(out_, box, x, y, w, h);
-        const Rect inner = Intersect(box, Box(x + 2, y + 2, w - 4, h - 4));
+        const PixelBox inner = Intersect(box, Box(x + 2, y + 2, w - 4, h - 4));
         text_.DrawText(out_, x + 3, y + 2, c.TextFont, c.Caption(), c.ForeColor, inner);
     }
 
     // A filled circle (an ellipse for a non-square box) inscribed in the box.
-    void DrawShape(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+    void DrawShape(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
         if (w <= 0 || h <= 0) return;
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         const double rx = w / 2.0, ry = h / 2.0;
         for (int yy = box.Y0; yy < box.Y1; ++yy) {
             const double dy = (yy - y + 0.5 - ry) / ry;
@@ -192,12 +192,12 @@ size_t CoverIndex(const Window& window) {
 void Compose(const Window& window, TextRenderer& text, Surface& out) {
     if (out.Width() != window.ClientWidth || out.Height() != window.ClientHeight)
         out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
-    ComposeArea(window, text, out, Rect{0, 0, window.ClientWidth, window.ClientHeight});
+    ComposeArea(window, text, out, PixelBox{0, 0, window.ClientWidth, window.ClientHeight});
 }
 
-void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area) {
+void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area) {
     // Every drawing step is clipped, so a part of the area comes out as it would whole.
-    const Rect client = Intersect(area, Rect{0, 0, std::min(window.ClientWidth, out.Width()),
+    const PixelBox client = Intersect(area, PixelBox{0, 0, std::min(window.ClientWidth, out.Width()),
                                              std::min(window.ClientHeight, out.Height())});
     if (client.Empty()) return;
     // A picture box paints every pixel of its box: nothing beneath one that holds the whole

@@ -11,12 +11,6 @@
 
 namespace orbiline::media {
 
-// A clipping rectangle [X0, X1) x [Y0, Y1) in destination pixels.
-struct Rect {
-    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
-};
-
 // Reads the file afresh on every call; decodes only when its bytes differ from the
 // last ones decoded for that path. Null with *error set on failure, and for a file
 // cut short anywhere (one lacking only the trailer byte after a whole image loads).
@@ -48,7 +42,7 @@ public:
     // clipped to `dst` (and to `clip` where given).
     void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color);
     void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
-                  const Rect& clip);
+                  const PixelBox& clip);
     // The font file in use ("" when none was found); for diagnostics.
     std::string FontFile() const;
 
@@ -62,7 +56,7 @@ private:
 void Compose(const Window& window, TextRenderer& text, Surface& out);
 
 // Draws only the pixels inside `area` (of a client-sized `out`), exactly as Compose would.
-void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area);
+void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area);
 
 // The index of the control from which drawing starts: the topmost one covering the whole
 // client area, or 0.
@@ -78,7 +72,7 @@ public:
     // changed; the whole client area on the first call and whenever the set of controls
     // drawn changed). Overlapping or touching boxes are merged; a few at most. Takes
     // (clears) the window's record of where its own surface was drawn.
-    std::vector<Rect> ChangedAreas(Window& window);
+    std::vector<PixelBox> ChangedAreas(Window& window);
     // Whether a control shown, or the window's own surface, changed since the last
     // ChangedAreas (always before the first). Drawing on a canvas is not seen here: the
     // frames that draw on one compose anyway.
@@ -89,7 +83,7 @@ private:
     struct Shown {
         const Control* control;
         uint64_t state;
-        Rect box;  // in client pixels
+        PixelBox box;  // in client pixels
         bool canvas;
     };
     static void Walk(const Control& c, int ox, int oy, std::vector<Shown>& out);

@@ -113,14 +113,14 @@ int64_t Screen::EndPause() {
     return TicksMs() - pausedAt_;
 }
 
-Screen::Presented Screen::Present(const Surface& composed, const std::vector<media::Rect>& areas, bool whole) {
+Screen::Presented Screen::Present(const Surface& composed, const std::vector<PixelBox>& areas, bool whole) {
     if (!window_) return Presented::Nothing;
     const Surface* image = &composed;
     const int cw = composed.Width(), ch = composed.Height();
     // The pause picture is drawn on a copy: the composition stays the game's.
     if (paused_) {
         dimmed_ = composed;
-        DrawPauseOverlay(dimmed_, game_ ? PlayfieldRect(*game_) : media::Rect{0, 0, cw, ch}, text_);
+        DrawPauseOverlay(dimmed_, game_ ? PlayfieldRect(*game_) : PixelBox{0, 0, cw, ch}, text_);
         image = &dimmed_;
         whole = true;
     } else if (overlaid_) {
@@ -152,7 +152,7 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<med
     if (whole) {
         changed.push_back(SDL_Rect{0, 0, cw, ch});
     } else {
-        for (const media::Rect& area : areas) {
+        for (const PixelBox& area : areas) {
             const SDL_Rect r = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(*image), ch, area);
             if (r.w > 0) changed.push_back(r);
         }

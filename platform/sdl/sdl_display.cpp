@@ -208,10 +208,10 @@ bool SdlDisplay::Present(bool force) {
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
     // last composition (the title redraws its picture, not the whole window). The first
     // composition and one at a new size are whole.
-    const std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
+    const std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
     if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
         frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
-    for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
+    for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
     switch (screen_.Present(frame_, areas, force)) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;

@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
 
     try {
         bool writeFailed = false;
-        orbiline::replay::Run(demo, options, [&](std::string_view piece) {
+        orbiline::replay::Play(demo, options, [&](std::string_view piece) {
             if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
         });
         if (std::fflush(stdout) != 0 || writeFailed || std::ferror(stdout)) {
