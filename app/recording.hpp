@@ -1,6 +1,7 @@
 // Every game played in the window is recorded as a demo: to the --record file when one is
 // given, and kept as last.demo (and best.demo when it set the best score) in the folder
-// of the high scores. A recording that cannot be written never disturbs the game.
+// of the high scores. A recording that cannot be written never disturbs the game, and
+// never replaces a good file with a broken one.
 #pragma once
 #include <memory>
 #include <string>
@@ -13,6 +14,10 @@ namespace orbiline {
 
 class GameRecording : public DisplayHooks {
 public:
+    // Why `file` cannot be a --record target ("" when it can): checked before the game
+    // starts, so that the player never plays a game that cannot be kept.
+    static std::string RecordTargetProblem(const std::string& file);
+
     // `file`: the --record file ("" for none); `saveFolder`: where last.demo and best.demo go.
     GameRecording(std::string file, std::string saveFolder, bool ownSaveFolder, const std::string& version);
     ~GameRecording() override;
@@ -25,7 +30,7 @@ public:
     void Begin(Form1& form, const Clock& clock);
 
     EventHandler& Route(EventHandler& game) override;
-    void Closed() override;
+    void Closed(bool inFrame) override;
     void Ending(int exitStatus) override;
 
     // For the display's termination signals: completes the recording with async-signal-safe
@@ -35,10 +40,14 @@ public:
 private:
     void Keep(bool bestCandidate);
     void Discard();
+    bool BestSoFar() const;
 
-    std::string file_;        // written as the game goes
-    bool partFile_ = false;   // file_ is last.demo's temporary
-    std::string lastPath_, bestPath_;
+    // The game is written as it goes to a temporary of its own beside `target_` (the
+    // --record file, else last.demo), renamed over it when the game ends.
+    std::string target_;
+    bool recordFile_ = false;  // target_ is the --record file
+    std::string temp_;
+    std::string lastPath_, bestPath_, scoresPath_;
     int fd_ = -1;
     std::unique_ptr<replay::Recorder> recorder_;
     Form1* form_ = nullptr;

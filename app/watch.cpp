@@ -12,6 +12,7 @@
 
 #include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
+#include "platform/media/media.hpp"
 #include "platform/sdl/screen.hpp"
 #include "replay/replay.hpp"
 
@@ -40,13 +41,23 @@ public:
         if (!mkdtemp(pattern.data())) throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
         root_ = pattern;
         path_ = root_ + "/" + name;
-        bool ok = ::mkdir(path_.c_str(), 0700) == 0;
-        for (const char* picture : {"wind.gif", "title.gif", "title2.gif"})
-            ok = ok && fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture);
-        if (!ok) throw Failure{"cannot copy the pictures into " + path_ + ": " + std::strerror(errno)};
+        if (::mkdir(path_.c_str(), 0700) != 0)
+            throw Failure{"cannot make the folder " + path_ + ": " + std::strerror(errno)};
+        std::string error;
+        for (const char* picture : {"wind.gif", "title.gif", "title2.gif"}) {
+            if (!fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture, media::kMaxPictureFileBytes,
+                                  &error))
+                throw Failure{"cannot copy the pictures: " + error};
+        }
         // The game starts from the player's table; a recording that carries its own replaces it.
-        if (fileio::IsRegularFile(options.scoresFrom + "/Dat.dat"))
-            fileio::CopyFile(options.scoresFrom + "/Dat.dat", path_ + "/Dat.dat");
+        const std::string scores = options.scoresFrom + "/Dat.dat";
+        struct stat st {};
+        static bool told = false;  // the unseen check and the watch copy the same folder
+        if (::lstat(scores.c_str(), &st) == 0 &&
+            !fileio::CopyFile(scores, path_ + "/Dat.dat", kMaxScoreFileBytes, &error) && !told) {
+            std::fprintf(stderr, "orbiline: the watched game starts with no high scores: %s\n", error.c_str());
+            told = true;
+        }
     }
     ~ScratchFolder() {
         if (!root_.empty()) fileio::RemoveTree(root_);
@@ -88,9 +99,13 @@ public:
         }
     }
 
-    // The game's message box, as the player saw it; the clock goes on from its close.
+    // The game's message box, as the player saw it, over the frame it belongs to; the clock
+    // goes on from its close. Esc, closing the window or a signal end the watch here too.
     void MessageBox(const std::string& text) {
-        screen_.MessageBox(text);
+        if (screen_.MessageBox(title_, text, screen_.IsOpen() ? &image_ : nullptr, true, &g_signalled) ==
+            Screen::BoxEnd::Closed)
+            throw Ended{};
+        if (g_signalled) throw Ended{};
         origin_ = -1;
     }
 

@@ -52,7 +52,7 @@ void Form1::CLEAR() {
             showScore();
             break;
         case 260:
-            ShowCaption(Label13, 5, 168, "ボーナス:残ライフ " + FormatPlain(gs.LIFE) + "× 1000");
+            ShowCaption(Label13, 5, 168, Words().lifeBonus + FormatPlain(gs.LIFE) + Words().lifeBonusEnd);
             break;
         case 280:
             gs.SCORE += gs.LIFE * 1000;

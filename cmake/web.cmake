@@ -55,4 +55,5 @@ set_target_properties(orbiline-replay PROPERTIES SUFFIX ".js")
 target_link_options(orbiline-replay PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
                     -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
 
-# ---- The page (platform/web/, the site) is added below this line ----------------------
+# ---- The page (platform/web/): the game in a browser and the site around it ------------
+include(platform/web/site.cmake)

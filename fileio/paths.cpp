@@ -1,5 +1,6 @@
 #include "fileio/paths.hpp"
 
+#include "fileio/replace.hpp"
 #include "fileio/small_file.hpp"
 
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace orbiline::fileio {
@@ -38,6 +40,16 @@ bool MakeDirectories(const std::string& path) {
 bool IsRegularFile(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::string FolderProblem(const std::string& folder) {
+    struct stat st {};
+    if (::stat(folder.c_str(), &st) != 0)
+        return "the folder \"" + folder + "\" cannot be used: " + std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "\"" + folder + "\" is not a folder";
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return "cannot make files in the folder \"" + folder + "\": " + std::strerror(errno);
+    return "";
 }
 
 std::string ParentOf(const std::string& path) {
@@ -79,6 +91,26 @@ std::string AbsoluteNormal(const std::string& path) {
     return out.empty() ? "/" : out;
 }
 
+namespace {
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+}  // namespace
+
+std::string XdgBase(const std::string& value, const std::string& home, const char* fallback) {
+    // Relative values are to be ignored, as the base-directory rules say.
+    if (!value.empty() && value[0] == '/') return WithoutTrailingSlash(value);
+    if (home.empty()) return "";
+    return WithoutTrailingSlash(home) + "/" + fallback;
+}
+
+std::string XdgFolder(const char* variable, const char* fallback) {
+    const char* value = std::getenv(variable);
+    const char* home = std::getenv("HOME");
+    return XdgBase(value ? value : "", home ? home : "", fallback);
+}
+
 std::string TempFolder() {
     const char* tmp = std::getenv("TMPDIR");
     struct stat st {};
@@ -86,23 +118,24 @@ std::string TempFolder() {
     return "/tmp";
 }
 
-bool CopyFile(const std::string& from, const std::string& to) {
+bool CopyFile(const std::string& from, const std::string& to, size_t maxBytes, std::string* error) {
     std::string bytes;
-    if (ReadWholeFile(from, &bytes) != WholeRead::kOk) return false;
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (out < 0) return false;
-    for (size_t done = 0; done < bytes.size();) {
-        const ssize_t w = ::write(out, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            const int saved = w < 0 ? errno : EIO;
-            ::close(out);
-            errno = saved;
-            return false;
-        }
-        done += static_cast<size_t>(w);
+    const ReadResult read = ReadFile(from, {maxBytes}, &bytes);
+    if (!read.ok) {
+        *error = "cannot read \"" + from + "\": " + read.error;
+        return false;
     }
-    return ::close(out) == 0;
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0 || !WriteAll(out, bytes.data(), bytes.size())) {
+        *error = "cannot write \"" + to + "\": " + std::strerror(errno);
+        if (out >= 0) ::close(out);
+        return false;
+    }
+    if (::close(out) != 0) {
+        *error = "cannot write \"" + to + "\": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 void RemoveTree(const std::string& path) {

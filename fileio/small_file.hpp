@@ -1,7 +1,7 @@
-// Reading the game's own small files (pictures, the high-score table) so that nothing in
-// the folder can hang the game or exhaust its memory: only regular files are read, opened
-// without blocking (a FIFO or a device is refused, never waited on), and never more than a
-// stated number of bytes.
+// Reading files the game did not write itself this second (pictures, the high-score table,
+// settings, the font choice, demos) so that nothing at the name can hang the game or
+// exhaust its memory: opened without blocking (a FIFO or a device is refused, never waited
+// on), only regular files, and never more than a bound that fits the kind of file.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -13,17 +13,35 @@ struct ReadResult {
     bool ok = false;
     // errno of a failed open (ENOENT: there is no such file), 0 for every other outcome.
     int openErrno = 0;
-    // Why the read failed, readable on its own ("not a regular file", "Permission denied").
+    // Why the read failed, readable on its own ("is a FIFO, not a regular file").
     std::string error;
 };
 
-// Reads the whole of `path` into *bytes when it is a regular file of at most `maxBytes`.
-ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::vector<char>* bytes);
-ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes);
+struct ReadRules {
+    size_t maxBytes = 0;
+    // False where a link is not expected (a temporary the game named itself): refused.
+    bool followLinks = true;
+    // A FIFO is read to its end within the bound (a demo piped in on purpose) rather than
+    // refused; one with no writer reads as empty.
+    bool acceptFifo = false;
+};
 
-// Reads everything `path` gives until its end, whatever it is (a demo may come through a
-// FIFO), with no bound: for files the caller trusts or checked. errno tells why it failed.
-enum class WholeRead { kOk, kOpenFailed, kReadFailed };
-WholeRead ReadWholeFile(const std::string& path, std::string* bytes);
+// Reads the whole of `path` into *bytes when it is what `rules` allow; on failure *bytes is
+// empty. Running out of memory is a failure with a reason too, never an exception.
+ReadResult ReadFile(const std::string& path, const ReadRules& rules, std::string* bytes);
+ReadResult ReadFile(const std::string& path, const ReadRules& rules, std::vector<char>* bytes);
+// The same from an open descriptor (the game's own file, read back), from its start.
+ReadResult ReadOpenFile(int fd, size_t maxBytes, std::string* bytes);
+
+// A regular file of at most `maxBytes`, links followed.
+inline ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::vector<char>* bytes) {
+    return ReadFile(path, {maxBytes}, bytes);
+}
+inline ReadResult ReadSmallFile(const std::string& path, size_t maxBytes, std::string* bytes) {
+    return ReadFile(path, {maxBytes}, bytes);
+}
+
+// What `mode` is when it is not a regular file ("is a FIFO, not a regular file").
+const char* KindOf(unsigned mode);
 
 }  // namespace orbiline::fileio

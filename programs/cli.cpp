@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <new>
 
 namespace orbiline::cli {
 
@@ -87,6 +90,34 @@ ParseResult Parse(const Program& program, const std::string& version, int argc, 
         return {std::nullopt, 0};
     }
     return {std::move(args), 0};
+}
+
+namespace {
+char g_programName[64] = "orbiline";
+
+[[noreturn]] void OnUncaught() {
+    // No allocation here: memory may be what ran out.
+    const char* what = "an unexpected failure";
+    const char* detail = "";
+    if (const std::exception_ptr e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const std::bad_alloc&) {
+            what = "out of memory";
+        } catch (const std::exception& x) {
+            detail = x.what();
+        } catch (...) {
+        }
+    }
+    std::fprintf(stderr, "%s: %s%s%s\n", g_programName, what, detail[0] ? ": " : "", detail);
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+}  // namespace
+
+void EndCleanlyOnUncaught(const Program& program) {
+    std::snprintf(g_programName, sizeof g_programName, "%s", program.name.c_str());
+    std::set_terminate(OnUncaught);
 }
 
 }  // namespace orbiline::cli

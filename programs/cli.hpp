@@ -45,6 +45,10 @@ struct ParseResult {
 };
 ParseResult Parse(const Program& program, const std::string& version, int argc, const char* const* argv);
 
+// From now on an exception nobody catches (running out of memory, above all) ends the
+// program with one line "NAME: out of memory" on stderr and status 1, never an abort.
+void EndCleanlyOnUncaught(const Program& program);
+
 // For the program's own checks of a value: the message and the usage on stderr; returns 2.
 int Fail(const Program& program, const std::string& message);
 

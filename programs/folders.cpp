@@ -33,9 +33,8 @@ Environment FromProcess() {
 }
 
 std::string UserSaveFolder(const Environment& env) {
-    if (!env.xdgDataHome.empty() && env.xdgDataHome[0] == '/')
-        return WithoutTrailingSlash(env.xdgDataHome) + "/orbiline";
-    return WithoutTrailingSlash(env.home.empty() ? std::string(".") : env.home) + "/.local/share/orbiline";
+    return fileio::XdgBase(env.xdgDataHome, env.home.empty() ? std::string(".") : env.home, ".local/share") +
+           "/orbiline";
 }
 
 Folders Resolve(const std::string& exeFolder, const std::string& saveDir, const Environment& env) {

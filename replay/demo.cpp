@@ -5,8 +5,6 @@
 #include <iterator>
 #include <cstdlib>
 
-#include <sys/stat.h>
-
 #include "fileio/small_file.hpp"
 #include "render/display.hpp"
 
@@ -14,8 +12,25 @@ namespace orbiline::replay {
 
 // ---- demo files -------------------------------------------------------------------
 
+std::string Printable(std::string_view text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            static const char kHex[] = "0123456789abcdef";
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+// The message quotes words of the file: what a terminal would act on, or a NUL that would
+// cut the line short, is shown escaped.
 DemoError::DemoError(const std::string& f, int l, const std::string& message)
-    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) : std::string()) + ": " + message),
+    : std::runtime_error(f + (l > 0 ? ":" + std::to_string(l) : std::string()) + ": " + Printable(message)),
       file(f),
       line(l) {}
 
@@ -156,6 +171,10 @@ void ScoresLine(Parser& p, const Line& l) {
     if (!p.demo.scores) throw l.Bad("\"scores\" takes the three high scores, whole numbers");
 }
 
+void LanguageLine(Parser& p, const Line& l) {
+    if (l.t.size() != 2 || !ParseLanguage(l.Word(1), &p.demo.language)) throw l.Bad("\"language\" takes ja or en");
+}
+
 void CheckLine(Parser& p, const Line& l) {
     std::vector<StateCheck>& checks = p.demo.checks;
     StateCheck check{0, 0, {}, l.number};
@@ -186,7 +205,7 @@ const struct {
     void (*parse)(Parser&, const Line&);
 } kDirectives[] = {
     {"seed", SeedLine},   {"frames", FramesLine}, {"rand", RandLine},     {"recording", RecordingLine},
-    {"scores", ScoresLine}, {"check", CheckLine},   {"fields", FieldsLine},
+    {"scores", ScoresLine}, {"language", LanguageLine}, {"check", CheckLine},   {"fields", FieldsLine},
 };
 
 // The rest of an event line after "FRAME WHAT".
@@ -275,16 +294,11 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
 
 Demo LoadDemo(const std::string& path) {
     // A FIFO is welcome (a demo piped in); a folder or a device is not a demo.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode))
-        throw DemoError(path, 0, S_ISDIR(st.st_mode) ? "is a directory" : "is not a regular file");
     std::string text;
-    switch (fileio::ReadWholeFile(path, &text)) {
-        case fileio::WholeRead::kOpenFailed: throw DemoError(path, 0, "cannot open the demo file");
-        case fileio::WholeRead::kReadFailed: throw DemoError(path, 0, "cannot read the demo file");
-        case fileio::WholeRead::kOk: break;
-    }
-    return ParseDemo(text, path);
+    const fileio::ReadResult read = fileio::ReadFile(path, {kMaxDemoBytes, true, true}, &text);
+    if (read.ok) return ParseDemo(text, path);
+    if (read.openErrno != 0) throw DemoError(path, 0, "cannot open the demo file: " + read.error);
+    throw DemoError(path, 0, read.error);
 }
 
 }  // namespace orbiline::replay

@@ -1,5 +1,6 @@
 // Demo files: scripted keys, random numbers and a frame limit for the replay tool.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "scores/scorefile.hpp"
+#include "shell/captions.hpp"
 
 namespace orbiline::replay {
 
@@ -44,7 +46,15 @@ struct Demo {
     std::string recordedBy;        // the program version of a `recording` line
     // `scores H1 H2 H3`: the high-score table the recorded game started with.
     std::optional<ScoreTable> scores;
+    // `language CODE`: the words the game showed (a recording notes English; default Japanese).
+    Language language = Language::Japanese;
 };
+
+// The largest demo read: some twelve hours of play as the game records it (docs/replay.md).
+inline constexpr size_t kMaxDemoBytes = size_t{32} << 20;
+
+// `text` with every byte outside printable ASCII as \xNN.
+std::string Printable(std::string_view text);
 
 // A demo that cannot be replayed; names the file and the line (0: the file as a whole).
 struct DemoError : std::runtime_error {

@@ -33,7 +33,8 @@ public:
     // Every value the game draws, in order.
     void Rand(double r);
 
-    enum class Ending { Terminated, Closed };
+    // ClosedInFrame: at a message box of the frame being played, before its pump.
+    enum class Ending { Terminated, Closed, ClosedInFrame };
     // Completes the recording: the close, the last checks, the outcome. Later calls do nothing.
     void Finish(Ending how);
     // Completes the recording from a signal handler: the outcome and the last frame whose

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "fileio/hash.hpp"
+
 namespace orbiline::replay {
 
 void JsonOut::Int(int64_t v) {
@@ -226,20 +228,11 @@ uint64_t StateHash(const GameState& s) {
     std::string text;
     JsonOut out(text);
     WriteState(out, s);
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : text) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
-    return h;
+    return fileio::Hash().Bytes(text).Value();
 }
 
 uint32_t FieldHash(const StateField& field, const GameState& s) {
-    uint64_t h = 0xcbf29ce484222325ull;
-    for (unsigned char c : FieldText(field, s)) {
-        h ^= c;
-        h *= 0x100000001b3ull;
-    }
+    const uint64_t h = fileio::Hash().Bytes(FieldText(field, s)).Value();
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 

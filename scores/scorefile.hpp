@@ -38,7 +38,7 @@ constexpr size_t kMaxScoreFileBytes = 4096;
 struct ScoreFileRead {
     enum State { kMissing, kGood, kBad } state = kMissing;
     ScoreTable table{};      // kGood only
-    bool directory = false;  // kBad: a folder stands at the name
+    bool directory = false;  // kBad: nothing to keep aside (a folder at the name, or no save folder)
     std::string error;       // kBad: why it could not be read or parsed
 };
 
@@ -65,17 +65,8 @@ private:
     int fd_ = -1;
 };
 
-// The name the save's temporary files start with; the rest is random.
-std::string SaveTempPrefix(const std::string& path);
-
 // Removes temporary files a save of `path` left behind (an interrupted game); call with the
 // lock held, so no other game is writing one.
 void RemoveStaleTemporaries(const std::string& path);
-
-// Replaces `path` with `content` so that it is either wholly old or wholly new: creates a
-// fresh temporary file in the same folder (never following a link or reusing a name), gives
-// it the mode of the file it replaces, flushes it to disk and renames it over `path`.
-// On failure `path` is untouched, the temporary file is removed and *error says why.
-bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error);
 
 }  // namespace orbiline

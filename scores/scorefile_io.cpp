@@ -6,12 +6,13 @@
 #include <string>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "fileio/paths.hpp"
+#include "fileio/replace.hpp"
 #include "fileio/small_file.hpp"
 #include "scores/scorefile.hpp"
 
@@ -21,32 +22,6 @@ namespace {
 
 std::string Reason(const char* what, int err) { return std::string(what) + ": " + std::strerror(err); }
 
-bool WriteAll(int fd, const std::string& content) {
-    const char* p = content.data();
-    size_t left = content.size();
-    while (left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string FolderOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    size_t slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 // rename() that fails with EEXIST instead of replacing `to`.
 bool RenameNoReplace(const std::string& from, const std::string& to) {
 #ifdef RENAME_NOREPLACE
@@ -54,16 +29,17 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
     // A filesystem (or a C library) without the flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
-// The mode a new file gets when there is none to keep: what the game always wrote.
-mode_t DefaultMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0644 & ~mask;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+#ifdef __EMSCRIPTEN__
+    // Nor hard links, in a browser's file system, which one program at a time has: look, then move.
+    struct stat st {};
+    if (errno != EEXIST && ::lstat(to.c_str(), &st) != 0) return ::rename(from.c_str(), to.c_str()) == 0;
+    errno = EEXIST;
+#endif
+    return false;
 }
 
 }  // namespace
@@ -76,6 +52,13 @@ ScoreFileRead ReadScoreFile(const std::string& path) {
     r.state = ScoreFileRead::kBad;
     if (!read.ok) {
         r.error = read.error;
+        // Not a file of its own to keep aside: the folder itself is missing or a file.
+        if (read.openErrno == ENOTDIR) {
+            r.directory = true;
+            r.error = fileio::FolderProblem(fileio::ParentOf(path).empty() ? "." : fileio::ParentOf(path));
+            if (r.error.empty()) r.error = read.error;
+            return r;
+        }
         struct stat st {};
         r.directory = ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
         return r;
@@ -132,59 +115,14 @@ ScoreFileLock::~ScoreFileLock() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock; the file stays for the next game
 }
 
-std::string SaveTempPrefix(const std::string& path) { return path + ".tmp."; }
-
 void RemoveStaleTemporaries(const std::string& path) {
-    const std::string prefix = NameOf(SaveTempPrefix(path));
-    DIR* dir = ::opendir(FolderOf(path).c_str());
-    if (!dir) return;
-    const int dfd = ::dirfd(dir);
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strncmp(e->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    const std::string folder = fileio::ParentOf(path);
+    for (const std::string& name : fileio::TemporariesOf(path)) {
+        const std::string full = (folder.empty() ? "" : folder + "/") + name;
         struct stat st {};
         // Files and links only (a link is removed, never what it points to).
-        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-            ::unlinkat(dfd, e->d_name, 0);
+        if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(full.c_str());
     }
-    ::closedir(dir);
-}
-
-bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error) {
-    std::string temp = SaveTempPrefix(path) + "XXXXXX";
-    // A fresh name, created exclusively: nothing planted there can be written through.
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = Reason("cannot create the temporary file", errno);
-        return false;
-    }
-    struct stat old {};
-    const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : DefaultMode();
-    const char* failed = nullptr;
-    int err = 0;
-    if (::fchmod(fd, mode) != 0) failed = "cannot set the file's mode";
-    else if (!WriteAll(fd, content)) failed = "cannot write";
-    else if (::fsync(fd) != 0) failed = "cannot flush";
-    if (failed) err = errno;
-    if (::close(fd) != 0 && !failed) {
-        failed = "cannot close";
-        err = errno;
-    }
-    if (!failed && ::rename(temp.c_str(), path.c_str()) != 0) {
-        failed = "cannot replace the file";
-        err = errno;
-    }
-    if (failed) {
-        ::unlink(temp.c_str());
-        *error = Reason(failed, err);
-        return false;
-    }
-    // Make the rename itself durable; the new content is already in place if this fails.
-    int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
 }
 
 }  // namespace orbiline

@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "fileio/paths.hpp"
+#include "fileio/replace.hpp"
 #include "scores/save_hold.hpp"
 #include "scores/scorefile.hpp"
 #include "shell/form1.hpp"
@@ -50,8 +51,10 @@ void Form1::SCORESAVE() {
     if (display.SaveFolder() != display.AppPath()) {
         fileio::MakeDirectories(display.SaveFolder());
     }
-    bool ok = true;
-    {
+    // A save folder that is a file, or one the game cannot write in, is named as such.
+    error = fileio::FolderProblem(display.SaveFolder());
+    bool ok = error.empty();
+    if (ok) {
         // Another game in this folder may have saved since start-up: under the lock, rank into
         // what the file holds now. A game alone finds what it loaded.
         ScoreFileLock lock(path);
@@ -69,7 +72,7 @@ void Form1::SCORESAVE() {
             ok = MoveAside(path, &aside, &error);
             if (ok) std::fprintf(stderr, "orbiline: the unreadable high-score file is kept as \"%s\"\n", aside.c_str());
         }
-        if (ok) ok = ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error);
+        if (ok) ok = fileio::ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error);
     }
     if (ok) return;
     // The old file, if any, is left as it was; the player is told this run's table is lost.
@@ -80,9 +83,9 @@ void Form1::SCORESAVE() {
 
 void Form1::SaveAndEnd() {
     Timer3.SetEnabled(false);
-    display.MsgBox("ランキング処理後スコアをセーブします");
+    display.MsgBox(Words().saving);
     SCORESAVE();
-    display.MsgBox("ゲームを終了します");
+    display.MsgBox(Words().ending);
     display.Sleep(1000);
     display.End(0);
 }

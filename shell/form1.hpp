@@ -8,6 +8,7 @@
 #include "render/controls.hpp"
 #include "render/display.hpp"
 #include "render/sheet.hpp"
+#include "shell/captions.hpp"
 #include "shell/gamestate.hpp"
 #include "shell/random.hpp"
 
@@ -48,6 +49,9 @@ public:
     Display& display;
     Random random;
     GameState gs{};
+    // The words of the menu, the chain, the bonus and the end messages; set before start-up.
+    Language language = Language::Japanese;
+    const Captions& Words() const { return CaptionsFor(language); }
 
     // ---- the window and its controls -------------------------------------------
     Window win;

@@ -61,7 +61,7 @@ void Form1::SYOKI() {
     Frame1.SetCaption("Score");
     Frame2.Left = frameLeft;
     Frame2.Width = Frame2.Width + 10;
-    Frame2.SetCaption("連鎖");
+    Frame2.SetCaption(Words().chainFrame);
     Frame3.Left = frameLeft;
     Frame3.Width = Frame3.Width + 10;
     Frame3.SetCaption("Hi score");
@@ -76,7 +76,7 @@ void Form1::SYOKI() {
     Label2.Left = 250;
     Label2.BackColor = kBlack;
     Label2.ForeColor = kWhite;
-    Label2.SetCaption(FormatPlain(gs.RENSA) + "連鎖");
+    Label2.SetCaption(FormatPlain(gs.RENSA) + Words().chain);
 
     // The three high scores.
     for (Control* l : {&Label3, &Label4, &Label5}) {
@@ -126,7 +126,7 @@ void Form1::TitleSetup() {
 
     // The two menu entries.
     struct Item { Control* label; int top; const char* caption; };
-    for (const Item& item : {Item{&Label9, 240, "ノーマルモード"}, Item{&Label10, 280, "エンドレスモード"}}) {
+    for (const Item& item : {Item{&Label9, 240, Words().normalMode}, Item{&Label10, 280, Words().endlessMode}}) {
         item.label->Left = 70;
         item.label->Top = item.top;
         item.label->SetCaption(item.caption);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -141,4 +144,41 @@ TEST_F(FontChoice, NothingIsRememberedWithoutFacesOrWithFontconfigPointedElsewhe
     Choose();
     Choose();
     EXPECT_EQ(lookups_, 5);
+}
+
+// Whatever stands at the name the choice's writer once used for its temporary, the game
+// starts promptly, asks fontconfig and writes through nothing.
+TEST_F(FontChoice, HostileFilesNeitherHangNorAreWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& file, const fs::path& victim)> make;
+    };
+    const std::vector<Case> cases = {
+        {"fifo_at_the_old_temporary_name",
+         [](const fs::path& file, const fs::path&) {
+             const std::string tmp = file.string() + ".tmp." + std::to_string(::getpid());
+             ASSERT_EQ(::mkfifo(tmp.c_str(), 0644), 0);
+         }},
+        {"hard_link_at_the_old_temporary_name",
+         [](const fs::path& file, const fs::path& victim) {
+             fs::create_hard_link(victim, file.string() + ".tmp." + std::to_string(::getpid()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(t_.path() / "cache");
+        fs::create_directories(fs::path(file_).parent_path());
+        const fs::path victim = t_.path() / "victim";
+        std::ofstream(victim) << "precious";
+        c.make(file_, victim);
+        lookups_ = 0;
+        const auto start = std::chrono::steady_clock::now();
+        const media::CaptionFaces faces = Choose();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+        EXPECT_EQ(lookups_, 1);
+        EXPECT_EQ(faces.caption.file, caption_);
+        std::ifstream in(victim);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+        EXPECT_FALSE(fs::is_symlink(file_));
+    }
 }

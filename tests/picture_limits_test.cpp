@@ -36,6 +36,8 @@ struct Hostile {
     std::function<void(const fs::path&)> make;
     const char* reason;
 };
+// gtest names the parameter in its output; by default it dumps the object's bytes.
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
 
 const Hostile kHostile[] = {
     {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO"},

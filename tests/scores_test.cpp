@@ -30,6 +30,8 @@ struct ParseCase {
     std::string text;
     std::optional<ScoreTable> expected;
 };
+// gtest names the parameter in its output; by default it dumps the object's bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseScoreFileTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -201,6 +203,7 @@ struct BadFile {
     const char* reason;  // in the stderr line
     bool regular;        // kept aside with its bytes
 };
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
 
 class ScoreBadFileTest : public ::testing::TestWithParam<BadFile> {};
 
@@ -337,8 +340,8 @@ TEST(ScoreSave, ReadOnlyFolderIsReportedAndTheFileKept) {
         const auto& boxes = lg.g.display.MsgBoxes();
         return boxes.size() == 1 && err.find(boxes[0]) != std::string::npos ? boxes[0] : "boxes: " + err;
     });
-    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() +
-                       "\": cannot create the temporary file: Permission denied");
+    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() + "\": cannot make files in the folder \"" +
+                       lg.g.folder.str() + "\": Permission denied");
     EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
 }
 

@@ -2,6 +2,11 @@
 // promises. ORBILINE_SOAK_FRAMES overrides the number of frames per configuration.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -176,6 +181,36 @@ INSTANTIATE_TEST_SUITE_P(Modes, Soak,
                                            SoakConfig{"endless", true, false},
                                            SoakConfig{"endless_long", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Live heap bytes: the allocator's own count (the sanitizer's under AddressSanitizer, whose
+// quarantine would hide the figure from the resident size).
+size_t HeapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+// Nothing accumulates from one game to the next: a long soak starts thousands of games,
+// each in a folder of its own.
+TEST(SoakMemory, GamesOneAfterAnotherKeepTheHeapFlat) {
+    auto play = [](uint32_t seed) {
+        testing::Game g(true, seed);
+        InvariantChecker checker(g.gs(), 30);
+        g.form.observer = &checker;
+        g.form.Form_KeyDown(VK_Z);
+        try {
+            g.display.Run();
+        } catch (const StopSoak&) {
+        }
+    };
+    for (uint32_t seed = 1; seed <= 20; ++seed) play(seed);  // caches fill up
+    const size_t before = HeapInUse();
+    for (uint32_t seed = 21; seed <= 220; ++seed) play(seed);
+    const size_t after = HeapInUse();
+    EXPECT_LT(after, before + (4u << 20)) << "the heap grew from " << before << " to " << after << " bytes";
+}
 
 }  // namespace
 }  // namespace orbiline

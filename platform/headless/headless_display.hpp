@@ -32,6 +32,9 @@ public:
     }
     void EndProcess(int exitStatus) override;
     std::string AppPath() override { return appPath_; }
+    std::string SaveFolder() override { return saveFolder_.empty() ? appPath_ : saveFolder_; }
+    // Keeps the high scores in `folder` instead of beside the pictures.
+    void SetSaveFolder(std::string folder) { saveFolder_ = std::move(folder); }
     void SetFocusToWindow() override {}
     // Idle event handling: advances the virtual clock from timer tick to timer tick.
     // Throws Terminated when the game ends; gives up (returns by exception
@@ -47,6 +50,8 @@ public:
     std::function<void()> onPump;
     // Called at the end of every DoEvents, after the timers.
     std::function<void()> afterPump;
+    // Called by every message box once it is recorded, while it is up.
+    std::function<void()> onMsgBox;
     // Message boxes shown since the last call, in order.
     std::vector<std::string> TakeMsgBoxes();
     bool HasNewMsgBoxes() const { return msgboxesTaken_ < msgboxes_.size(); }
@@ -66,6 +71,7 @@ public:
 
 private:
     std::string appPath_;
+    std::string saveFolder_;
     int64_t now_ = 0;
     std::vector<std::string> msgboxes_;
     size_t msgboxesTaken_ = 0;

@@ -3,16 +3,15 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fileio/hash.hpp"
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
 
 namespace {
-uint64_t Mixed(uint64_t h, uint64_t v) { return (h ^ v) * 0x100000001B3ull; }
-
 // Everything about the control itself (not its children) that its pixels depend on.
 uint64_t StateOf(const Control& c) {
-    uint64_t h = 0xCBF29CE484222325ull;
+    fileio::Hash h;
     for (uint64_t v : {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
                        uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
                        uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
@@ -20,8 +19,8 @@ uint64_t StateOf(const Control& c) {
                        uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
                        uint64_t(std::llround(c.TextFont.SizePt * 4)),
                        uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
-        h = Mixed(h, v);
-    return h;
+        h.Word(v);
+    return h.Value();
 }
 }  // namespace
 
@@ -53,18 +52,18 @@ size_t ChangeTracker::WalkWindow(const Window& window, std::vector<Shown>& out) 
 }
 
 uint64_t ChangeTracker::Digest(const Window& window, size_t first, const std::vector<Shown>& shown) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    h = Mixed(h, first);
-    h = Mixed(h, uint64_t(uint32_t(window.ClientWidth)) << 32 | uint32_t(window.ClientHeight));
+    fileio::Hash h;
+    h.Word(first);
+    h.Word(uint64_t(uint32_t(window.ClientWidth)) << 32 | uint32_t(window.ClientHeight));
     // The window's own surface shows only when nothing covers it.
-    h = Mixed(h, first == 0 ? window.OwnRevision : 0);
+    h.Word(first == 0 ? window.OwnRevision : 0);
     for (const Shown& s : shown) {
-        h = Mixed(h, uint64_t(reinterpret_cast<uintptr_t>(s.control)));
-        h = Mixed(h, s.state);
-        h = Mixed(h, uint64_t(uint32_t(s.box.X0)) << 32 | uint32_t(s.box.Y0));
-        h = Mixed(h, uint64_t(uint32_t(s.box.X1)) << 32 | uint32_t(s.box.Y1));
+        h.Word(uint64_t(reinterpret_cast<uintptr_t>(s.control)));
+        h.Word(s.state);
+        h.Word(uint64_t(uint32_t(s.box.X0)) << 32 | uint32_t(s.box.Y0));
+        h.Word(uint64_t(uint32_t(s.box.X1)) << 32 | uint32_t(s.box.Y1));
     }
-    return h;
+    return h.Value();
 }
 
 bool ChangeTracker::Changed(const Window& window) const {
@@ -107,8 +106,8 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
             const Shown &a = shown_[i], &b = now[i];
             if (a.control != b.control) {
                 whole = true;
-            } else if (a.state != b.state || b.canvas ||  // a canvas is drawn on without telling anyone a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 ||
-                       a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
+            } else if (a.state != b.state || b.canvas  // a canvas is drawn on without telling anyone
+                       || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
                 add(a.box);
                 add(b.box);
             }

@@ -2,6 +2,7 @@
 // parsing the whole system font configuration, the largest part of the game's start-up.
 // The choice is asked again whenever anything fontconfig reads may have changed.
 #pragma once
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,13 @@ struct CaptionFaces {
     FontFace caption;
     FontFace number;
 };
+
+// The file holds four short lines and two paths.
+constexpr size_t kMaxFontChoiceBytes = 8192;
+
+// The file's text, and back: true only for exactly what FormatFontChoice writes.
+std::string FormatFontChoice(const CaptionFaces& faces, const std::string& stamp);
+bool ParseFontChoice(const std::string& text, CaptionFaces* faces, std::string* stamp);
 
 // Where the game keeps its choice: $XDG_CACHE_HOME/orbiline/fonts (~/.cache/...), or ""
 // when neither is set. Given to UseFontChoiceFile by the game; other programs ask each time.

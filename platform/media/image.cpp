@@ -37,7 +37,12 @@ std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::strin
 }
 
 // Decodes only when the bytes differ from the last ones decoded for that path.
+// The game reads three pictures from one folder; a process that starts many games from
+// other folders (the tests, the soak) must not keep every folder's pictures for good.
+constexpr size_t kMaxCachedPictures = 8;
+
 std::shared_ptr<const Surface> Remember(const std::string& path, std::vector<char> bytes, std::string* error) {
+    if (Cache().size() >= kMaxCachedPictures && !Cache().count(path)) Cache().clear();
     CacheEntry& entry = Cache()[path];
     if (entry.picture && entry.bytes == bytes) return entry.picture;
     auto picture = Decode(bytes, error);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <utility>
 
+#include "fileio/hash.hpp"
 #include "fileio/program_folder.hpp"
 #include "render/timers.hpp"
 
@@ -29,6 +30,14 @@ void EndOnSignal(int sig) {
     if (g_signalHook) g_signalHook(sig);
     _exit(0);
 }
+
+// The pads' buttons are numbered as SDL numbers them.
+static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTROLLER_BUTTON_B &&
+              pad::kWest == SDL_CONTROLLER_BUTTON_X && pad::kStart == SDL_CONTROLLER_BUTTON_START &&
+              pad::kLeftShoulder == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
+              pad::kRightShoulder == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
+              pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
 
 }  // namespace
 
@@ -67,12 +76,24 @@ std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, 
     return media::LoadPictureFile(path, error);
 }
 
-void SdlDisplay::MsgBox(const std::string& text) { screen_.MessageBox(text); }
+void SdlDisplay::MsgBox(const std::string& text) {
+    const std::string title = window_ ? window_->Caption : "Orbiline";
+    if (!screen_.IsOpen()) {  // a start-up error, before the window is shown
+        screen_.MessageBox(title, text);
+        return;
+    }
+    // The frame the box belongs to goes on the screen first; the box is drawn over it.
+    Present(false);
+    if (screen_.MessageBox(title, text, &frame_) == Screen::BoxEnd::Closed) {
+        if (hooks_) hooks_->Closed(true);  // nothing saved
+        End(0);
+    }
+}
 
 // Only the frame loops pump from inside a handler: this is play.
 void SdlDisplay::DoEvents() {
     const bool wasInPlay = inPlay_;
-    inPlay_ = true;
+    inPlay_ = played_ = true;
     bool force = PollAll();
     if (screen_.Paused()) {
         WaitWhilePaused();
@@ -90,6 +111,10 @@ void SdlDisplay::Sleep(int ms) {
 void SdlDisplay::EndProcess(int exitStatus) {
     if (hooks_) hooks_->Ending(exitStatus);
     screen_.Close();
+    // The server's answers to the last requests (a window already destroyed by another
+    // client refuses its destruction) arrive while our error handler still stands.
+    if (x11Wait_) x11Wait_->Settle();
+    x11Wait_.reset();
     SDL_Quit();
     std::exit(exitStatus);
 }
@@ -132,12 +157,12 @@ void SdlDisplay::CreateWindow() {
 bool SdlDisplay::Dispatch(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button: end at once, save nothing
-            if (hooks_) hooks_->Closed();
+            if (hooks_) hooks_->Closed(false);
             End(0);
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    if (hooks_) hooks_->Closed();
+                    if (hooks_) hooks_->Closed(false);
                     End(0);
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (inPlay_ && !screen_.Paused()) BeginPause();
@@ -163,6 +188,11 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             }
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = event.key.keysym.sym;
+            // Esc and Q leave the title as closing the window does; in play Esc pauses.
+            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat) {
+                if (hooks_) hooks_->Closed(false);
+                End(0);
+            }
             if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
                 if (event.key.repeat) return false;
                 ToggleFullscreen();

@@ -1,13 +1,10 @@
 #include "platform/sdl/settings.hpp"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "fileio/paths.hpp"
+#include "fileio/replace.hpp"
 #include "fileio/small_file.hpp"
 
 namespace orbiline {
@@ -36,20 +33,17 @@ bool ParseInt(const std::string& v, int lo, int hi, int* out) {
 }  // namespace
 
 std::string SettingsPath() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    // Relative values are to be ignored, as the base-directory rules say.
-    if (xdg && xdg[0] == '/') return std::string(xdg) + "/orbiline/settings.ini";
-    const char* home = std::getenv("HOME");
-    if (home && home[0]) return std::string(home) + "/.config/orbiline/settings.ini";
-    return "";
+    const std::string config = fileio::XdgFolder("XDG_CONFIG_HOME", ".config");
+    return config.empty() ? "" : config + "/orbiline/settings.ini";
 }
 
-// Only the section and keys written by FormatSettings are accepted: anything else means
-// the file is not ours or was cut short, and it is ignored as a whole.
+// Only the sections and keys written by FormatSettings are accepted: anything else means
+// the file is not ours or was cut short, and it is ignored as a whole. [game] is optional.
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
     bool section = false, haveScale = false, haveFullscreen = false;
+    bool gameSection = false, inGame = false, haveLanguage = false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -59,13 +53,23 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
         if (line == "[window]") {
             if (section) return {};
             section = true;
+            inGame = false;
+            continue;
+        }
+        if (line == "[game]") {
+            if (gameSection) return {};
+            gameSection = inGame = true;
             continue;
         }
         const size_t eq = line.find('=');
-        if (!section || eq == std::string::npos) return {};
+        if (!(section || inGame) || eq == std::string::npos) return {};
         const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         int n = 0;
-        if (key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
+        if (inGame) {
+            if (key != "language" || haveLanguage || (value != "ja" && value != "en")) return {};
+            s.language = value;
+            haveLanguage = true;
+        } else if (key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
             s.scale = n;
             haveScale = true;
         } else if (key == "fullscreen" && !haveFullscreen && ParseInt(value, 0, 1, &n)) {
@@ -75,7 +79,9 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
             return {};
         }
     }
-    if (!section || !haveScale || !haveFullscreen) return {};
+    // A file written by hand may hold [game] alone.
+    if (section ? !(haveScale && haveFullscreen) : !gameSection) return {};
+    if (gameSection && !haveLanguage) return {};
     *ok = true;
     return s;
 }
@@ -84,8 +90,9 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     warning->clear();
     if (path.empty()) return {};
     std::string text;
-    if (fileio::ReadWholeFile(path, &text) != fileio::WholeRead::kOk) {
-        if (errno != ENOENT) *warning = "cannot read " + path + ": " + std::strerror(errno) + "; using the defaults";
+    const fileio::ReadResult read = fileio::ReadFile(path, {kMaxSettingsBytes}, &text);
+    if (!read.ok) {
+        if (read.openErrno != ENOENT) *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
         return {};
     }
     bool ok = false;
@@ -95,8 +102,10 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
 }
 
 std::string FormatSettings(const WindowSettings& s) {
-    return "# Orbiline's window; rewritten whenever the player changes it.\n[window]\nscale=" +
-           std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") + "\n";
+    std::string text = "# Orbiline's window; rewritten whenever the player changes it.\n[window]\nscale=" +
+                       std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") + "\n";
+    if (!s.language.empty()) text += "[game]\nlanguage=" + s.language + "\n";
+    return text;
 }
 
 bool SaveSettings(const std::string& path, const WindowSettings& s, std::string* error) {
@@ -109,24 +118,8 @@ bool SaveSettings(const std::string& path, const WindowSettings& s, std::string*
         *error = "cannot create " + folder + ": " + std::strerror(errno);
         return false;
     }
-    const std::string tmp = path + ".tmp." + std::to_string(getpid());
-    const std::string text = FormatSettings(s);
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        *error = "cannot write " + tmp + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                         fsync(fileno(f)) == 0;
-    const int writeErr = errno;
-    if (std::fclose(f) != 0 || !written) {
-        *error = "cannot write " + tmp + ": " + std::strerror(written ? errno : writeErr);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        *error = "cannot replace " + path + ": " + std::strerror(errno);
-        std::remove(tmp.c_str());
+    if (!fileio::ReplaceFileAtomically(path, FormatSettings(s), error)) {
+        *error = "cannot write " + path + ": " + *error;
         return false;
     }
     return true;

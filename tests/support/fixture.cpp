@@ -66,6 +66,27 @@ std::string RunAsNobody(const std::function<std::string()>& body) {
     return out;
 }
 
+ChildRun RunInChild(const std::function<void()>& body) {
+    ChildRun run;
+    int pipefd[2];
+    if (pipe(pipefd) != 0) return run;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipefd[1], 2);
+        close(pipefd[0]);
+        close(pipefd[1]);
+        body();
+        _exit(0);
+    }
+    close(pipefd[1]);
+    char buf[4096];
+    for (ssize_t n; (n = read(pipefd[0], buf, sizeof buf)) > 0;) run.err.append(buf, static_cast<size_t>(n));
+    close(pipefd[0]);
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
+    return run;
+}
+
 void GiveToNobody(const std::filesystem::path& path) {
     if (chown(path.c_str(), kNobody, kNobody) != 0) throw std::filesystem::filesystem_error("chown", path, {});
 }

@@ -57,6 +57,14 @@ struct Game {
 // Runs `body` in a child process as the unprivileged user nobody (the tests run as root, whom
 // permission bits do not stop) and returns what it returned, or "<child failed>".
 std::string RunAsNobody(const std::function<std::string()>& body);
+// Runs `body` in a child process; what it wrote to stderr and how it ended. `status` is the
+// exit status, or -1 when the child was ended by a signal (an abort among them).
+struct ChildRun {
+    int status = -1;
+    std::string err;
+};
+ChildRun RunInChild(const std::function<void()>& body);
+
 // Gives `path` to nobody, so that a child of RunAsNobody can write there.
 void GiveToNobody(const std::filesystem::path& path);
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/gamepad.hpp"
+#include "platform/input/gamepad.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/window_size.hpp"
@@ -97,7 +97,9 @@ TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
                                     "[window]\nscale=4\nfullscreen=1\nvolume=3\n", "[audio]\nscale=4\nfullscreen=1\n",
                                     "scale=4\nfullscreen=1\n", "[window]\nscale=four\nfullscreen=1\n",
                                     "[window]\nscale=4\nfullscreen=2\n", "[window]\nscale=-1\nfullscreen=0\n",
-                                    "[window]\nscale=4\nscale=5\nfullscreen=1\n", std::string("\x89PNG\r\n\x1a\n", 8)};
+                                    "[window]\nscale=4\nscale=5\nfullscreen=1\n", std::string("\x89PNG\r\n\x1a\n", 8),
+                                    "[game]\nlanguage=fr\n", "[game]\n", "[game]\nlanguage=en\nlanguage=ja\n",
+                                    "[game]\nscale=4\n", good + "[game]\nlanguage=en\n[game]\nlanguage=en\n"};
     for (const std::string& text : damaged) {
         Write(text);
         std::string warning;
@@ -110,6 +112,27 @@ TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
     std::string warning;
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{4, true}));
     EXPECT_EQ(warning, "");
+}
+
+// The language is set by hand: [game] alone, or beside the window's section in either order;
+// it survives the window's next change, and a file without it is written as it always was.
+TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
+    const WindowSettings english{0, false, "en"};
+    for (const std::string& text : {std::string("[game]\nlanguage=en\n"),
+                                    std::string("[game]\nlanguage = en\n[window]\nscale=0\nfullscreen=0\n"),
+                                    FormatSettings({}) + "\n[game]\nlanguage=en\n"}) {
+        Write(text);
+        std::string warning;
+        EXPECT_EQ(LoadSettings(path, &warning), english) << text;
+        EXPECT_EQ(warning, "") << text;
+    }
+    std::string error, warning;
+    ASSERT_TRUE(SaveSettings(path, {2, true, "en"}, &error)) << error;
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, true, "en"}));
+    EXPECT_EQ(FormatSettings({2, true}), "# Orbiline's window; rewritten whenever the player changes it.\n"
+                                         "[window]\nscale=2\nfullscreen=1\n");
+    Write("[game]\nlanguage=ja\n");
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "ja"}));
 }
 
 TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
@@ -403,13 +426,12 @@ TEST_F(ComfortTest, StartIsZOnTheTitle) {
     pad.Button(SDL_CONTROLLER_BUTTON_START, false);
     display.PollAll();
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Z", "-Z"}));
-    // On the title the pause keys are ordinary keys and nothing pauses.
+    // On the title P is an ordinary key and nothing pauses.
     Key(SDLK_p, true);
-    Key(SDLK_ESCAPE, true);
     Focus(SDL_WINDOWEVENT_FOCUS_LOST);
     display.PollAll();
     EXPECT_FALSE(display.Paused());
-    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+P", std::string("+") + char(27)}));
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+P"}));
 }
 
 TEST_F(ComfortTest, PauseStopsEverythingAndResumesWithTheKeyChanges) {
@@ -485,6 +507,26 @@ TEST_F(ComfortTest, FocusLossPausesAndOnlyAPauseKeyResumes) {
 }
 
 using ComfortDeathTest = ComfortTest;
+
+// Esc and Q on the title end the game as closing the window does; once play has begun they
+// are the game's keys (Esc pauses, Q is passed on).
+TEST_F(ComfortDeathTest, EscAndQLeaveTheTitleOnly) {
+    for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_q}) {
+        EXPECT_EXIT(
+            {
+                Key(key, true);
+                display.PollAll();
+                std::fprintf(stderr, "still running\n");
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+    }
+    Frame();
+    Key(SDLK_q, true);
+    Key(SDLK_q, false);
+    Frame();
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Q", "-Q"}));
+}
 
 TEST_F(ComfortDeathTest, ClosingThePausedWindowEndsAtOnce) {
     EXPECT_EXIT(
