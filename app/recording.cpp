@@ -145,7 +145,8 @@ void GameRecording::Closed(bool inFrame) {
 void GameRecording::Ending(int exitStatus) {
     if (!recorder_ || recorder_->Finished()) return;
     if (!form_) return Discard();
-    recorder_->Finish(exitStatus == 0 ? replay::Recorder::Ending::Terminated : replay::Recorder::Ending::Closed);
+    recorder_->Finish(exitStatus == 0 ? replay::Recorder::Ending::Terminated
+                                      : replay::Recorder::Ending::Closed);
     Keep(exitStatus == 0);
 }
 

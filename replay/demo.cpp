@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <cstdlib>
+#include <iterator>
 
 #include "fileio/small_file.hpp"
 #include "render/display.hpp"
@@ -82,7 +82,8 @@ bool ParseSeed(std::string_view s, uint64_t& out) {
 bool ParseReal(std::string_view s, double& out) {
     if (s.empty()) return false;
     for (char c : s)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return false;
     std::string copy(s);
     char* end = nullptr;
     out = std::strtod(copy.c_str(), &end);
@@ -90,7 +91,10 @@ bool ParseReal(std::string_view s, double& out) {
 }
 
 bool ParseKey(std::string_view s, int& key) {
-    static const struct { const char* name; int code; } kNames[] = {
+    static const struct {
+        const char* name;
+        int code;
+    } kNames[] = {
         {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
         {"Z", VK_Z},       {"X", VK_X},   {"C", VK_C},
     };
@@ -158,8 +162,8 @@ void RecordingLine(Parser& p, const Line& l) {
     if (l.t.size() != 3 || !ParseCount(l.t[1], format))
         throw l.Bad("\"recording\" takes a format number and the version that wrote it");
     if (format != kRecordingFormat)
-        throw l.Bad("recorded in format " + l.Word(1) + " by orbiline " + l.Word(2) + "; this program reads format " +
-                    std::to_string(kRecordingFormat));
+        throw l.Bad("recorded in format " + l.Word(1) + " by orbiline " + l.Word(2) +
+                    "; this program reads format " + std::to_string(kRecordingFormat));
     p.demo.recordedBy = l.Word(2);
 }
 
@@ -172,7 +176,8 @@ void ScoresLine(Parser& p, const Line& l) {
 }
 
 void LanguageLine(Parser& p, const Line& l) {
-    if (l.t.size() != 2 || !ParseLanguage(l.Word(1), &p.demo.language)) throw l.Bad("\"language\" takes ja or en");
+    if (l.t.size() != 2 || !ParseLanguage(l.Word(1), &p.demo.language))
+        throw l.Bad("\"language\" takes ja or en");
 }
 
 void CheckLine(Parser& p, const Line& l) {
@@ -204,8 +209,8 @@ const struct {
     std::string_view name;
     void (*parse)(Parser&, const Line&);
 } kDirectives[] = {
-    {"seed", SeedLine},   {"frames", FramesLine}, {"rand", RandLine},     {"recording", RecordingLine},
-    {"scores", ScoresLine}, {"language", LanguageLine}, {"check", CheckLine},   {"fields", FieldsLine},
+    {"seed", SeedLine},     {"frames", FramesLine},     {"rand", RandLine},   {"recording", RecordingLine},
+    {"scores", ScoresLine}, {"language", LanguageLine}, {"check", CheckLine}, {"fields", FieldsLine},
 };
 
 // The rest of an event line after "FRAME WHAT".
@@ -233,8 +238,11 @@ const struct {
     DemoEvent::Kind kind;
     void (*parse)(const Line&, DemoEvent&, Demo&);
 } kEvents[] = {
-    {"close", DemoEvent::Close, NothingMore}, {"down", DemoEvent::Down, OneKey}, {"up", DemoEvent::Up, OneKey},
-    {"tick", DemoEvent::Tick, OneTimer},      {"idle", DemoEvent::Idle, OneTimer},
+    {"close", DemoEvent::Close, NothingMore},
+    {"down", DemoEvent::Down, OneKey},
+    {"up", DemoEvent::Up, OneKey},
+    {"tick", DemoEvent::Tick, OneTimer},
+    {"idle", DemoEvent::Idle, OneTimer},
 };
 
 void EventLine(Parser& p, const Line& l) {
@@ -246,7 +254,8 @@ void EventLine(Parser& p, const Line& l) {
                     ": frames must not decrease");
     p.lastFrame = frame;
     if (l.t.size() < 2)
-        throw l.Bad("frame " + frameWord + " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
+        throw l.Bad("frame " + frameWord +
+                    " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
     for (const auto& e : kEvents) {
         if (l.t[1] != e.name) continue;
         DemoEvent ev{frame, e.kind, 0, l.number};

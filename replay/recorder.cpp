@@ -142,11 +142,10 @@ void Recorder::Finish(Ending how) {
     WritePendingCheck();
     FlushRands();
     const GameState& gs = form_->gs;
-    const char* what = closed ? "window closed"
-                       : gs.BOSS.CLEARFLAG   ? "stage cleared"
-                                             : "game over";
+    const char* what = closed ? "window closed" : gs.BOSS.CLEARFLAG ? "stage cleared" : "game over";
     Line("frames " + std::to_string(n));
-    Line("# end: " + std::string(what) + " at frame " + std::to_string(n) + ", score " + std::to_string(gs.SCORE));
+    Line("# end: " + std::string(what) + " at frame " + std::to_string(n) + ", score " +
+         std::to_string(gs.SCORE));
     WriteOut(true);
     written_ = n;
     finished_ = true;
@@ -222,7 +221,8 @@ void Recorder::WriteOut(bool sync) {
 void Recorder::Capture(int64_t n) {
     const GameState& gs = form_->gs;
     pendingN_ = n;
-    pendingCheck_ = "check " + std::to_string(n) + " " + Hex(StateHash(gs), 16) + "\nfields " + std::to_string(n);
+    pendingCheck_ =
+        "check " + std::to_string(n) + " " + Hex(StateHash(gs), 16) + "\nfields " + std::to_string(n);
     for (const StateField& f : StateFields()) pendingCheck_ += " " + Hex(FieldHash(f, gs), 8);
 }
 

@@ -48,9 +48,9 @@ public:
 
 private:
     void Line(const std::string& text);  // appended to the buffer
-    void WriteOut(bool sync);             // the buffer to the file
+    void WriteOut(bool sync);            // the buffer to the file
     void FlushRands();
-    void Capture(int64_t n);              // the state as the check of frame n
+    void Capture(int64_t n);  // the state as the check of frame n
     void WritePendingCheck();
     void FlushIfDue(int64_t completeFrames);
 

@@ -46,7 +46,8 @@ public:
         form_.observer = this;
         if (!options.pngDir.empty()) {
             if (!fileio::MakeDirectories(options.pngDir))
-                throw ReplayFailure("cannot create the folder " + options.pngDir + ": " + std::strerror(errno));
+                throw ReplayFailure("cannot create the folder " + options.pngDir + ": " +
+                                    std::strerror(errno));
         }
     }
 
@@ -56,7 +57,8 @@ public:
             const std::string path = display_.SaveFolder() + "/Dat.dat";
             std::string error;
             if (!fileio::MakeDirectories(display_.SaveFolder()))
-                throw ReplayFailure("cannot create the folder " + display_.SaveFolder() + ": " + std::strerror(errno));
+                throw ReplayFailure("cannot create the folder " + display_.SaveFolder() + ": " +
+                                    std::strerror(errno));
             if (!fileio::ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
                 throw ReplayFailure("cannot write the recording's high scores to " + path + ": " + error);
         }
@@ -159,7 +161,8 @@ private:
             const DemoEvent& ev = events[next_];
             if (ev.frame == frame_ && ev.kind == DemoEvent::Idle) break;  // after the hand-over
             ++next_;
-            if (ev.frame < frame_ || ev.kind == DemoEvent::Idle) continue;  // cannot happen: every frame pumps once
+            if (ev.frame < frame_ || ev.kind == DemoEvent::Idle)
+                continue;                                    // cannot happen: every frame pumps once
             if (!Deliver(ev)) throw Stop{EndReason::Close};  // the window is gone: no timers, no picture
         }
     }
@@ -203,9 +206,11 @@ private:
         Write("end", n, "why", kWhy[static_cast<int>(why)], why != EndReason::Frames);
         VerifyPending();
         const auto& checks = demo_.checks;
-        if (why != EndReason::Frames && nextCheck_ < checks.size() && checks[nextCheck_].frame <= demo_.frames) {
+        if (why != EndReason::Frames && nextCheck_ < checks.size() &&
+            checks[nextCheck_].frame <= demo_.frames) {
             trace_.Flush();
-            throw Desync(n, "desync at frame " + std::to_string(n) + ": the game ended here, the recording goes on to frame " +
+            throw Desync(n, "desync at frame " + std::to_string(n) +
+                                ": the game ended here, the recording goes on to frame " +
                                 std::to_string(checks[nextCheck_].frame) + " (line " +
                                 std::to_string(checks[nextCheck_].line) + ")");
         }
@@ -244,8 +249,8 @@ private:
             ++checksPassed_;
             return;
         }
-        std::string message = "desync at frame " + std::to_string(n) + ": the state differs from the check on line " +
-                              std::to_string(check.line);
+        std::string message = "desync at frame " + std::to_string(n) +
+                              ": the state differs from the check on line " + std::to_string(check.line);
         const auto fields = StateFields();
         for (size_t i = 0; i < check.fields.size() && i < capturedFields_.size(); ++i)
             if (check.fields[i] != capturedFields_[i]) {
@@ -265,13 +270,13 @@ private:
     std::vector<DrawCall> draws_;
     std::vector<double> rands_;  // drawn since the last record
     Surface image_;
-    size_t next_ = 0;     // next demo event
-    int64_t frame_ = 0;   // last frame whose record was written
+    size_t next_ = 0;    // next demo event
+    int64_t frame_ = 0;  // last frame whose record was written
     bool inPump_ = false;
     bool titleShown_ = false;
-    size_t nextCheck_ = 0;       // the next check to verify
+    size_t nextCheck_ = 0;  // the next check to verify
     size_t checksPassed_ = 0;
-    int64_t capturedN_ = -1;     // the frame whose state was taken for it (-1: none yet)
+    int64_t capturedN_ = -1;  // the frame whose state was taken for it (-1: none yet)
     uint64_t capturedHash_ = 0;
     std::vector<uint32_t> capturedFields_;
 };

@@ -121,7 +121,8 @@ void RemoveStaleTemporaries(const std::string& path) {
         const std::string full = (folder.empty() ? "" : folder + "/") + name;
         struct stat st {};
         // Files and links only (a link is removed, never what it points to).
-        if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(full.c_str());
+        if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            ::unlink(full.c_str());
     }
 }
 

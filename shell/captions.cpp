@@ -5,18 +5,32 @@ namespace orbiline {
 namespace {
 
 const Captions kJapanese{
-    "ノーマルモード", "エンドレスモード", "連鎖", "連鎖", "ボーナス:残ライフ ", "× 1000",
-    "ランキング処理後スコアをセーブします", "ゲームを終了します",
+    "ノーマルモード",
+    "エンドレスモード",
+    "連鎖",
+    "連鎖",
+    "ボーナス:残ライフ ",
+    "× 1000",
+    "ランキング処理後スコアをセーブします",
+    "ゲームを終了します",
 };
 
 const Captions kEnglish{
-    "Normal mode", "Endless mode", "Chain", " chain", "Bonus: lives ", " × 1000",
-    "Your score is ranked and saved.", "The game ends.",
+    "Normal mode",
+    "Endless mode",
+    "Chain",
+    " chain",
+    "Bonus: lives ",
+    " × 1000",
+    "Your score is ranked and saved.",
+    "The game ends.",
 };
 
 }  // namespace
 
-const Captions& CaptionsFor(Language language) { return language == Language::English ? kEnglish : kJapanese; }
+const Captions& CaptionsFor(Language language) {
+    return language == Language::English ? kEnglish : kJapanese;
+}
 
 bool ParseLanguage(const std::string& code, Language* out) {
     if (code == "ja") {

@@ -8,14 +8,14 @@ namespace orbiline {
 enum class Language { Japanese, English };
 
 struct Captions {
-    const char* normalMode;   // the title's two menu items
+    const char* normalMode;  // the title's two menu items
     const char* endlessMode;
-    const char* chainFrame;   // the chain count's frame
-    const char* chain;        // after the chain count
-    const char* lifeBonus;    // before the lives left, at the stage clear
-    const char* lifeBonusEnd; // after them
-    const char* saving;       // the first end-of-game message
-    const char* ending;       // the second
+    const char* chainFrame;    // the chain count's frame
+    const char* chain;         // after the chain count
+    const char* lifeBonus;     // before the lives left, at the stage clear
+    const char* lifeBonusEnd;  // after them
+    const char* saving;        // the first end-of-game message
+    const char* ending;        // the second
 };
 
 const Captions& CaptionsFor(Language language);

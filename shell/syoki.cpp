@@ -10,8 +10,8 @@ namespace orbiline {
 namespace {
 constexpr Color kWhite = RGB(255, 255, 255);
 constexpr Color kBlack = RGB(0, 0, 0);
-constexpr int kFrameBorderPx = 4;   // left + right window border
-constexpr int kCaptionBarPx = 30;   // title bar + top and bottom border
+constexpr int kFrameBorderPx = 4;  // left + right window border
+constexpr int kCaptionBarPx = 30;  // title bar + top and bottom border
 }  // namespace
 
 void Form1::SYOKI() {
@@ -44,10 +44,10 @@ void Form1::SYOKI() {
     // The sprite sheet; a sheet too small for the layout is as unusable as a missing one.
     auto sheet = LoadPictureOrExit("wind.gif");
     if (sheet->Width() < SHEET_MIN_W || sheet->Height() < SHEET_MIN_H) {
-        std::string message = "The picture \"wind.gif\" in the folder \"" + display.AppPath() +
-                              "\" is " + std::to_string(sheet->Width()) + " x " +
-                              std::to_string(sheet->Height()) + " pixels; the sprite sheet must be at least " +
-                              std::to_string(SHEET_MIN_W) + " x " + std::to_string(SHEET_MIN_H) + ".";
+        std::string message = "The picture \"wind.gif\" in the folder \"" + display.AppPath() + "\" is " +
+                              std::to_string(sheet->Width()) + " x " + std::to_string(sheet->Height()) +
+                              " pixels; the sprite sheet must be at least " + std::to_string(SHEET_MIN_W) +
+                              " x " + std::to_string(SHEET_MIN_H) + ".";
         std::fprintf(stderr, "orbiline: %s\n", message.c_str());
         display.MsgBox(message);
         display.End(1);
@@ -125,8 +125,13 @@ void Form1::TitleSetup() {
     Picture4.Left = 18;
 
     // The two menu entries.
-    struct Item { Control* label; int top; const char* caption; };
-    for (const Item& item : {Item{&Label9, 240, Words().normalMode}, Item{&Label10, 280, Words().endlessMode}}) {
+    struct Item {
+        Control* label;
+        int top;
+        const char* caption;
+    };
+    for (const Item& item :
+         {Item{&Label9, 240, Words().normalMode}, Item{&Label10, 280, Words().endlessMode}}) {
         item.label->Left = 70;
         item.label->Top = item.top;
         item.label->SetCaption(item.caption);

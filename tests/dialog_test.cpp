@@ -14,8 +14,10 @@ public:
         int w = 0;
         for (size_t i = 0; i < s.size(); ++i) {
             const auto c = static_cast<unsigned char>(s[i]);
-            if (c < 0x80) w += 6;
-            else if ((c & 0xC0) == 0xC0) w += 12;
+            if (c < 0x80)
+                w += 6;
+            else if ((c & 0xC0) == 0xC0)
+                w += 12;
         }
         return {w, 12};
     }
@@ -41,7 +43,8 @@ TEST(Dialog, LaysOutEveryTextInsideThePicture) {
         {"English", "The score is ranked and saved.", 1},
         {"lines of its own", "one\ntwo\nthree", 3},
         {"a long word is cut", path, 300 * 6 / (kW - 8 - 16) + 1},
-        {"words move whole", "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp", 2},
+        {"words move whole",
+         "aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm nnnn oooo pppp", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

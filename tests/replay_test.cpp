@@ -26,7 +26,9 @@ using replay::DemoEvent;
 using testing::AssetFolder;
 using testing::Json;
 
-std::string DemoPath(const std::string& name) { return std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo"; }
+std::string DemoPath(const std::string& name) {
+    return std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo";
+}
 
 replay::Options In(const AssetFolder& folder) {
     replay::Options o;
@@ -139,7 +141,8 @@ TEST(DemoParse, RejectsBadDemosNamingTheLine) {
         } catch (const DemoError& e) {
             EXPECT_EQ(e.line, c.line);
             EXPECT_EQ(e.file, "dir/bad.demo");
-            EXPECT_NE(std::string(e.what()).find("dir/bad.demo:" + std::to_string(c.line) + ": "), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("dir/bad.demo:" + std::to_string(c.line) + ": "),
+                      std::string::npos)
                 << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
@@ -170,17 +173,18 @@ TEST(ReplayTrace, RecordsKeysAndOrders) {
     }
     EXPECT_EQ(recs[11].Keys(), keysWith({"t", "n", "why"}));
 
-    const std::vector<std::string> controls = {"Picture3", "Shape1", "Label1",  "Label2",  "Label3",
-                                               "Label4",   "Label5", "Label6",  "Label7",  "Label8",
+    const std::vector<std::string> controls = {"Picture3", "Shape1",  "Label1",  "Label2", "Label3",
+                                               "Label4",   "Label5",  "Label6",  "Label7", "Label8",
                                                "Label11",  "Label12", "Label13", "Text1",  "Text2"};
     const std::vector<std::string> state = {
-        "UPKEY",      "DOWNKEY",   "LEFTKEY",   "RIGHTKEY",     "ZKEY",          "XREADY",     "XKEY",
-        "SHIELD",     "OWNX",      "OWNY",      "OWNFLAG",      "OWNBOMBFLAG",   "OWNBOMBCOUNT",
-        "GAMEOVERCOUNT", "GAMEOVERFLAG", "MUTEKI", "MUTEKICOUNT", "LIFE",       "OWNTAMA",    "TAMAHIT",
-        "DUST",       "GLENTRA",   "RENSA",     "ENE",          "BOSS",          "BOSSMODE",   "ENESHOT",
-        "BOSSTAMA",   "HAIKEI",    "ENERGY",    "HISCORE1",     "HISCORE2",      "HISCORE3",   "SCORE",
-        "ENDLESS",    "OWNBOMBLOOP", "TAMAWAIT", "SPAWNCOUNT",  "STAGECOUNT",    "FLIP",       "FLASHFLIP",
-        "CYCLE3",     "CYCLE4",    "BOSSWAIT0", "BOSSWAIT1",    "BOSSWAIT2",     "DAMAGECOUNT", "TITLESTEP"};
+        "UPKEY",        "DOWNKEY",       "LEFTKEY",      "RIGHTKEY",  "ZKEY",        "XREADY",
+        "XKEY",         "SHIELD",        "OWNX",         "OWNY",      "OWNFLAG",     "OWNBOMBFLAG",
+        "OWNBOMBCOUNT", "GAMEOVERCOUNT", "GAMEOVERFLAG", "MUTEKI",    "MUTEKICOUNT", "LIFE",
+        "OWNTAMA",      "TAMAHIT",       "DUST",         "GLENTRA",   "RENSA",       "ENE",
+        "BOSS",         "BOSSMODE",      "ENESHOT",      "BOSSTAMA",  "HAIKEI",      "ENERGY",
+        "HISCORE1",     "HISCORE2",      "HISCORE3",     "SCORE",     "ENDLESS",     "OWNBOMBLOOP",
+        "TAMAWAIT",     "SPAWNCOUNT",    "STAGECOUNT",   "FLIP",      "FLASHFLIP",   "CYCLE3",
+        "CYCLE4",       "BOSSWAIT0",     "BOSSWAIT1",    "BOSSWAIT2", "DAMAGECOUNT", "TITLESTEP"};
     for (const Json& r : recs) {
         EXPECT_EQ(r["controls"].Keys(), controls);
         EXPECT_EQ(r["state"].Keys(), state);
@@ -329,8 +333,8 @@ TEST(ReplayKeys, TapWithinOnePumpIsUnseenAndTheLimitPumpIsInTheEndRecord) {
         EXPECT_EQ(Num(*rec, "TITLESTEP"), n % 3) << n;
     }
     const Json& end = recs.back();
-    EXPECT_TRUE(Flag(end, "DOWNKEY"));  // delivered in the last pump
-    EXPECT_FALSE(Flag(end, "LEFTKEY")); // frame 11: after the end
+    EXPECT_TRUE(Flag(end, "DOWNKEY"));   // delivered in the last pump
+    EXPECT_FALSE(Flag(end, "LEFTKEY"));  // frame 11: after the end
     EXPECT_FALSE(Flag(end, "ZKEY"));
 }
 
@@ -355,11 +359,11 @@ TEST(ReplayTitle, EndlessModeDownTwiceXAndCOnTheTitle) {
     EXPECT_TRUE(Flag(f1, "ENDLESS"));
     EXPECT_EQ(f1["controls"]["Shape1"][2].Int(), 285);  // moved once, by 40
     EXPECT_EQ(f1["controls"]["Label11"][3].str, "ENDLESS");
-    EXPECT_FALSE(Flag(f1, "XKEY"));   // X on the title: Timer1 not yet enabled
-    EXPECT_FALSE(Flag(f1, "SHIELD")); // C on the title: no energy
-    EXPECT_TRUE(Flag(f1, "UPKEY"));   // Up after the start only sets its flag...
+    EXPECT_FALSE(Flag(f1, "XKEY"));    // X on the title: Timer1 not yet enabled
+    EXPECT_FALSE(Flag(f1, "SHIELD"));  // C on the title: no energy
+    EXPECT_TRUE(Flag(f1, "UPKEY"));    // Up after the start only sets its flag...
     EXPECT_TRUE(Flag(f1, "DOWNKEY"));
-    EXPECT_TRUE(Flag(f1, "ZKEY"));    // ...and the starting Z press counts as fire
+    EXPECT_TRUE(Flag(f1, "ZKEY"));  // ...and the starting Z press counts as fire
     for (const Json& r : recs) {
         if (r["t"].str == "start") continue;
         EXPECT_TRUE(Flag(r, "ENDLESS"));  // nor Up nor Z after the start touch the mode
@@ -513,7 +517,7 @@ TEST(ReplayEnd, GameThatEndsItselfGivesATerminateRecord) {
     EXPECT_EQ(before["t"].str, "frame");
     EXPECT_EQ(end["n"].Int(), before["n"].Int() + 1);  // in place of the frame's own record
     EXPECT_EQ(end["msgbox"].size(), 2u);
-    EXPECT_EQ(end["draws"][0][0].str, "CLS");          // what the frame drew before the end
+    EXPECT_EQ(end["draws"][0][0].str, "CLS");  // what the frame drew before the end
 }
 
 // The window closed while the game's first end-of-game box is up: the run ends in that frame,
@@ -523,11 +527,12 @@ TEST(ReplayEnd, CloseAtTheMessageBoxEndsBeforeTheSave) {
     const std::string playedTrace = RunFile("sitting_duck", &ended);
     const std::vector<Json> played = Records(playedTrace);
     ASSERT_EQ(ended.why, replay::EndReason::Terminate);
-    const std::string closing = testing::ReadBytes(DemoPath("sitting_duck")) + "\n" + std::to_string(ended.frame) +
-                                " close\n";
+    const std::string closing =
+        testing::ReadBytes(DemoPath("sitting_duck")) + "\n" + std::to_string(ended.frame) + " close\n";
     AssetFolder folder;
     replay::Result closed;
-    const std::string closedTrace = replay::PlayToString(replay::ParseDemo(closing, "inline.demo"), In(folder), &closed);
+    const std::string closedTrace =
+        replay::PlayToString(replay::ParseDemo(closing, "inline.demo"), In(folder), &closed);
     const std::vector<Json> recs = Records(closedTrace);
     EXPECT_EQ(closed.why, replay::EndReason::Close);
     EXPECT_EQ(closed.frame, ended.frame);
@@ -542,8 +547,8 @@ TEST(ReplayEnd, CloseAtTheMessageBoxEndsBeforeTheSave) {
     const size_t lastLine = closedTrace.rfind('\n', closedTrace.size() - 2);
     EXPECT_EQ(closedTrace.substr(0, lastLine), playedTrace.substr(0, lastLine));
     // A close a frame earlier is one in that frame's pump, as always.
-    const std::string earlier = testing::ReadBytes(DemoPath("sitting_duck")) + "\n" +
-                                std::to_string(ended.frame - 1) + " close\n";
+    const std::string earlier =
+        testing::ReadBytes(DemoPath("sitting_duck")) + "\n" + std::to_string(ended.frame - 1) + " close\n";
     AssetFolder other;
     replay::Result pumped;
     replay::PlayToString(replay::ParseDemo(earlier, "inline.demo"), In(other), &pumped);
@@ -600,7 +605,8 @@ TEST(ReplayLanguage, EnglishCaptionsAndTheSameGame) {
     const std::string gameover = testing::ReadBytes(DemoPath("endings_gameover"));
     AssetFolder ja, en;
     const std::string jaTrace = replay::PlayToString(replay::ParseDemo(gameover, "ja.demo"), In(ja));
-    const std::string enTrace = replay::PlayToString(replay::ParseDemo("language en\n" + gameover, "en.demo"), In(en));
+    const std::string enTrace =
+        replay::PlayToString(replay::ParseDemo("language en\n" + gameover, "en.demo"), In(en));
     const std::vector<Json> japanese = Records(jaTrace);
     const std::vector<Json> english = Records(enTrace);
     ASSERT_EQ(english.size(), japanese.size());
@@ -700,7 +706,8 @@ replay::Options PngOptions(const std::string& folder, const std::filesystem::pat
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     AssetFolder folder;
     std::filesystem::path out = folder.path() / "png";
-    replay::PlayToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), PngOptions(folder.str(), out, 2));
+    replay::PlayToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"),
+                         PngOptions(folder.str(), out, 2));
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;

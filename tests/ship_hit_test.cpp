@@ -26,10 +26,16 @@ struct Source {
 };
 
 const Source kSources[] = {
-    {"enemy shot", -7, 23, -8, 24, [](GameState& s, int i, int x, int y) { s.ENESHOT[i] = {x, y, 0, 4, true}; },
+    {"enemy shot", -7, 23, -8, 24,
+     [](GameState& s, int i, int x, int y) {
+         s.ENESHOT[i] = {x, y, 0, 4, true};
+     },
      [](GameState& s, int i) -> SHOTDATA& { return s.ENESHOT[i]; }, [](Form1& f) { f.OWNMOVE(); }},
     // Tested where it moves to: one right and four down from where it is drawn.
-    {"boss bullet", -9, 25, -8, 26, [](GameState& s, int i, int x, int y) { s.BOSSTAMA[i] = {x - 1, y - 4, 1, 4, true}; },
+    {"boss bullet", -9, 25, -8, 26,
+     [](GameState& s, int i, int x, int y) {
+         s.BOSSTAMA[i] = {x - 1, y - 4, 1, 4, true};
+     },
      [](GameState& s, int i) -> SHOTDATA& { return s.BOSSTAMA[i]; }, [](Form1& f) { f.BOSSTAMADRAW(); }},
 };
 
@@ -51,9 +57,15 @@ TEST(ShipHit, BoxEdgesAreStrictOnAllFourSides) {
             bool hits;
         };
         const Case cases[] = {
-            {src.x0, 0, false},          {src.x0 + 1, 0, true},        {src.x1 - 1, 0, true},
-            {src.x1, 0, false},          {0, src.y0, false},           {0, src.y0 + 1, true},
-            {0, src.y1 - 1, true},       {0, src.y1, false},           {src.x0 + 1, src.y0 + 1, true},
+            {src.x0, 0, false},
+            {src.x0 + 1, 0, true},
+            {src.x1 - 1, 0, true},
+            {src.x1, 0, false},
+            {0, src.y0, false},
+            {0, src.y0 + 1, true},
+            {0, src.y1 - 1, true},
+            {0, src.y1, false},
+            {src.x0 + 1, src.y0 + 1, true},
             {src.x1 - 1, src.y1 - 1, true},
         };
         for (const Case& c : cases) {

@@ -21,19 +21,14 @@ struct MoveCase {
 
 TEST(Ship, MovementBoundsSeeThePreviousStep) {
     const MoveCase cases[] = {
-        {80, 288, false, true, false, false, 80, 294},
-        {80, 294, false, true, false, false, 80, 300},
-        {80, 300, false, true, false, false, 80, 300},   // 320 > 324 fails
-        {80, 300, true, true, false, false, 80, 294},    // only at the bottom do both keys move
-        {80, 294, true, true, false, false, 80, 294},
-        {80, 54, true, false, false, false, 80, 48},
-        {80, 48, true, false, false, false, 80, 48},
-        {165, 100, false, false, false, true, 170, 100},
+        {80, 288, false, true, false, false, 80, 294},   {80, 294, false, true, false, false, 80, 300},
+        {80, 300, false, true, false, false, 80, 300},  // 320 > 324 fails
+        {80, 300, true, true, false, false, 80, 294},   // only at the bottom do both keys move
+        {80, 294, true, true, false, false, 80, 294},    {80, 54, true, false, false, false, 80, 48},
+        {80, 48, true, false, false, false, 80, 48},     {165, 100, false, false, false, true, 170, 100},
         {170, 100, false, false, false, true, 170, 100},  // 192 > 195 fails
-        {170, 100, false, false, true, true, 165, 100},
-        {165, 100, false, false, true, true, 165, 100},
-        {-10, 100, false, false, true, false, -15, 100},
-        {-15, 100, false, false, true, false, -15, 100},
+        {170, 100, false, false, true, true, 165, 100},  {165, 100, false, false, true, true, 165, 100},
+        {-10, 100, false, false, true, false, -15, 100}, {-15, 100, false, false, true, false, -15, 100},
     };
     for (const MoveCase& c : cases) {
         Game g;

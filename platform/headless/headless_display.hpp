@@ -1,4 +1,5 @@
-// A display without a window: a virtual clock, message boxes recorded and dismissed, and the composed client image kept for tests.
+// A display without a window: a virtual clock, message boxes recorded and dismissed, and the composed client
+// image kept for tests.
 #pragma once
 #include <cstdint>
 #include <functional>

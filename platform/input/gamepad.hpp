@@ -39,9 +39,21 @@ private:
 // (the window checks that they agree); the page numbers the browser's pads the same way.
 namespace pad {
 enum Button : int {
-    kSouth = 0, kEast = 1, kWest = 2, kNorth = 3, kBack = 4, kGuide = 5, kStart = 6,
-    kLeftStickPress = 7, kRightStickPress = 8, kLeftShoulder = 9, kRightShoulder = 10,
-    kDpadUp = 11, kDpadDown = 12, kDpadLeft = 13, kDpadRight = 14,
+    kSouth = 0,
+    kEast = 1,
+    kWest = 2,
+    kNorth = 3,
+    kBack = 4,
+    kGuide = 5,
+    kStart = 6,
+    kLeftStickPress = 7,
+    kRightStickPress = 8,
+    kLeftShoulder = 9,
+    kRightShoulder = 10,
+    kDpadUp = 11,
+    kDpadDown = 12,
+    kDpadLeft = 13,
+    kDpadRight = 14,
 };
 // The game key a pad button stands for (0: none; Start is handled apart).
 int ButtonKey(int button);

@@ -12,13 +12,14 @@ namespace {
 // Everything about the control itself (not its children) that its pixels depend on.
 uint64_t StateOf(const Control& c) {
     fileio::Hash h;
-    for (uint64_t v : {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
-                       uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
-                       uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
-                           uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
-                       uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
-                       uint64_t(std::llround(c.TextFont.SizePt * 4)),
-                       uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
+    for (uint64_t v :
+         {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
+          uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
+          uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
+              uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
+          uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
+          uint64_t(std::llround(c.TextFont.SizePt * 4)),
+          uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
         h.Word(v);
     return h.Value();
 }
@@ -27,7 +28,8 @@ uint64_t StateOf(const Control& c) {
 void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& out) {
     if (!c.Visible) return;
     const int x = ox + c.LeftPx(), y = oy + c.TopPx();
-    out.push_back(Shown{&c, StateOf(c), PixelBox{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
+    out.push_back(Shown{&c, StateOf(c),
+                        PixelBox{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
                         !c.Canvas.Empty()});
     // Only frames and picture boxes draw their children.
     if (c.Kind != ControlKind::Frame && c.Kind != ControlKind::PictureBox) return;
@@ -36,7 +38,9 @@ void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& o
 }
 
 namespace {
-bool Touching(const PixelBox& a, const PixelBox& b) { return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1; }
+bool Touching(const PixelBox& a, const PixelBox& b) {
+    return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1;
+}
 PixelBox Union(const PixelBox& a, const PixelBox& b) {
     return PixelBox{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
 }
@@ -85,7 +89,8 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
                             (!ownDrawn || !window.OwnDirty.Empty());
     std::vector<PixelBox> areas;
     auto add = [&](PixelBox r) {
-        r = PixelBox{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1), std::min(r.Y1, client.Y1)};
+        r = PixelBox{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1),
+                     std::min(r.Y1, client.Y1)};
         if (r.Empty()) return;
         // Merged with every box it touches, until it touches none.
         for (size_t i = 0; i < areas.size();) {
@@ -101,13 +106,15 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
     };
     bool whole = !sameLayers;
     if (!whole) {
-        if (ownDrawn) add(PixelBox{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
+        if (ownDrawn)
+            add(PixelBox{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
         for (size_t i = 0; i < now.size() && !whole; ++i) {
             const Shown &a = shown_[i], &b = now[i];
             if (a.control != b.control) {
                 whole = true;
             } else if (a.state != b.state || b.canvas  // a canvas is drawn on without telling anyone
-                       || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
+                       || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 ||
+                       a.box.Y1 != b.box.Y1) {
                 add(a.box);
                 add(b.box);
             }

@@ -46,7 +46,8 @@ void Copy(Surface& out, const PixelBox& clip, int x, int y, const Surface& src) 
 }
 
 // One-pixel outline of the box, top-left and bottom-right sides in two colours.
-void Outline(Surface& out, const PixelBox& clip, int x, int y, int w, int h, Color topLeft, Color bottomRight) {
+void Outline(Surface& out, const PixelBox& clip, int x, int y, int w, int h, Color topLeft,
+             Color bottomRight) {
     if (w <= 0 || h <= 0) return;
     Fill(out, clip, Box(x, y, w, 1), topLeft);
     Fill(out, clip, Box(x, y, 1, h), topLeft);
@@ -134,7 +135,8 @@ private:
             if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         } else {
             if (c.Canvas.Width() < w - 2 * b || c.Canvas.Height() < h - 2 * b)
-                Fill(out_, inner, inner, c.BackColor);  // a canvas as large as the box hides it (the playfield)
+                Fill(out_, inner, inner,
+                     c.BackColor);  // a canvas as large as the box hides it (the playfield)
             if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         }
         if (b > 0) Sunken(out_, clip, x, y, w, h);
@@ -198,7 +200,7 @@ void Compose(const Window& window, TextRenderer& text, Surface& out) {
 void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area) {
     // Every drawing step is clipped, so a part of the area comes out as it would whole.
     const PixelBox client = Intersect(area, PixelBox{0, 0, std::min(window.ClientWidth, out.Width()),
-                                             std::min(window.ClientHeight, out.Height())});
+                                                     std::min(window.ClientHeight, out.Height())});
     if (client.Empty()) return;
     // A picture box paints every pixel of its box: nothing beneath one that holds the whole
     // area is drawn (the playfield, thirty times a second).

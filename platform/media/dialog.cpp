@@ -67,16 +67,16 @@ PixelBox Inset(const PixelBox& r, int by) { return {r.X0 + by, r.Y0 + by, r.X1 -
 
 }  // namespace
 
-Dialog LayOutDialog(const std::string& title, const std::string& text, int width, int height, const PixelBox& field,
-                    TextMeasurer& measure) {
+Dialog LayOutDialog(const std::string& title, const std::string& text, int width, int height,
+                    const PixelBox& field, TextMeasurer& measure) {
     Dialog d;
     d.title = title;
     const int maxBoxW = std::max(kButtonW + 2 * kPad, width - 8);
     const int maxTextW = maxBoxW - 2 * kPad;
     for (size_t start = 0;;) {
         const size_t end = text.find('\n', start);
-        Break(text.substr(start, end == std::string::npos ? std::string::npos : end - start), maxTextW, measure,
-              d.lines);
+        Break(text.substr(start, end == std::string::npos ? std::string::npos : end - start), maxTextW,
+              measure, d.lines);
         if (end == std::string::npos) break;
         start = end + 1;
     }
@@ -89,7 +89,8 @@ Dialog LayOutDialog(const std::string& title, const std::string& text, int width
         d.lines.back() += " ...";
     }
     int textW = measure.MeasureText(kTitleFont, title).Width + 8;
-    for (const std::string& line : d.lines) textW = std::max(textW, measure.MeasureText(kTextFont, line).Width);
+    for (const std::string& line : d.lines)
+        textW = std::max(textW, measure.MeasureText(kTextFont, line).Width);
     const int boxW = std::min(maxBoxW, std::max(textW, kButtonW) + 2 * kPad + 4);
     const int boxH = fixedH + static_cast<int>(d.lines.size()) * d.lineHeight;
     const int fieldW = field.X1 - field.X0, fieldH = field.Y1 - field.Y0;

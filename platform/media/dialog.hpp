@@ -13,11 +13,11 @@ namespace orbiline::media {
 struct Dialog {
     std::string title;
     std::vector<std::string> lines;  // the text broken to fit the box
-    PixelBox box;                        // the whole box, title bar included, in image pixels
+    PixelBox box;                    // the whole box, title bar included, in image pixels
     PixelBox titleBar;
-    PixelBox button;                     // OK
+    PixelBox button;  // OK
     int lineHeight = 0;
-    bool pressed = false;            // the button is held down with the mouse
+    bool pressed = false;  // the button is held down with the mouse
 };
 
 // Lays the box out over a `width` x `height` picture: wide enough for its text (broken into

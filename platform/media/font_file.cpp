@@ -53,7 +53,9 @@ struct PositionedFileData {
     }
 };
 
-PositionedFileData& DataOf(SDL_RWops* rw) { return *static_cast<PositionedFileData*>(rw->hidden.unknown.data1); }
+PositionedFileData& DataOf(SDL_RWops* rw) {
+    return *static_cast<PositionedFileData*>(rw->hidden.unknown.data1);
+}
 
 Sint64 PfSize(SDL_RWops* rw) { return DataOf(rw).size; }
 

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/media/pause_overlay.hpp"
 #include "platform/media/dialog.hpp"
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
 
@@ -140,8 +140,8 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<Pix
     const Placement place = PlaceImage(cw, ch, out->w, out->h);
     // Unscaled in our own pixel layout, the surface itself is what was shown; otherwise
     // a copy of the image keeps it.
-    const bool inPlace = place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch &&
-                         HoldsColors(out);
+    const bool inPlace =
+        place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
     whole = whole || fresh;
     if (inPlace) {
         if (!shown_.Empty()) shown_ = Surface();
@@ -226,8 +226,10 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
                         if (event.button.button != SDL_BUTTON_LEFT) break;
                         // The window's pixels to the image's: the image is enlarged and centred.
                         const Placement place = PlaceImage(w, h, surfaceW_, surfaceH_);
-                        const int x = event.button.x < place.x ? -1 : (event.button.x - place.x) / place.factor;
-                        const int y = event.button.y < place.y ? -1 : (event.button.y - place.y) / place.factor;
+                        const int x =
+                            event.button.x < place.x ? -1 : (event.button.x - place.x) / place.factor;
+                        const int y =
+                            event.button.y < place.y ? -1 : (event.button.y - place.y) / place.factor;
                         bool changed = false;
                         if (event.type == SDL_MOUSEBUTTONDOWN)
                             media::DialogMouseDown(dialog, x, y, &changed);
@@ -260,7 +262,8 @@ Screen::Viewer Screen::NextViewerEvent(int waitMs) {
         case SDL_QUIT: return Viewer::Quit;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Viewer::Quit;
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 return Viewer::Redraw;
             return Viewer::Other;
         case SDL_KEYDOWN:

@@ -36,8 +36,10 @@ static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTRO
               pad::kWest == SDL_CONTROLLER_BUTTON_X && pad::kStart == SDL_CONTROLLER_BUTTON_START &&
               pad::kLeftShoulder == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
               pad::kRightShoulder == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
-              pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP && pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
-              pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT && pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+              pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
+              pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
+              pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
 
 }  // namespace
 
@@ -138,8 +140,10 @@ int SdlDisplay::VirtualKeyOf(int32_t key) {
         case SDLK_SPACE: return 32;
         case SDLK_RETURN: return 13;
         case SDLK_ESCAPE: return 27;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return 16;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return 17;
         default: return 0;
     }
 }
@@ -168,10 +172,10 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
                     if (inPlay_ && !screen_.Paused()) BeginPause();
                     return true;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    if (screen_.IsOpen() &&
-                        !(SDL_GetWindowFlags(screen_.Handle()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
-                        const int shown = ShownScale(window_->ClientWidth, window_->ClientHeight, event.window.data1,
-                                                     event.window.data2);
+                    if (screen_.IsOpen() && !(SDL_GetWindowFlags(screen_.Handle()) &
+                                              (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+                        const int shown = ShownScale(window_->ClientWidth, window_->ClientHeight,
+                                                     event.window.data1, event.window.data2);
                         if (shown != windowScale_) {
                             windowScale_ = settings_.scale = shown;
                             WindowSettings chosen = stored_;
@@ -193,7 +197,8 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
                 if (hooks_) hooks_->Closed(false);
                 End(0);
             }
-            if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
+            if (sym == SDLK_F11 ||
+                ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
                 if (event.key.repeat) return false;
                 ToggleFullscreen();
                 return true;
@@ -201,9 +206,7 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             KeyDown(event);
             return false;
         }
-        case SDL_KEYUP:
-            KeyUp(event);
-            return false;
+        case SDL_KEYUP: KeyUp(event); return false;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
         case SDL_CONTROLLERBUTTONDOWN:
@@ -225,7 +228,8 @@ bool SdlDisplay::PollAll() {
 bool SdlDisplay::TakeQueued() {
     bool force = false;
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) force |= Dispatch(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        force |= Dispatch(event);
     return force;
 }
 
@@ -265,7 +269,8 @@ void SdlDisplay::Run() {
             x11Wait_->Wait(wait);
         } else {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
+            if (SDL_WaitEventTimeout(&event,
+                                     wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
                 force |= Dispatch(event);
         }
         force |= TakeQueued();
@@ -344,7 +349,8 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
                 if (keys_.Press(src, VK_Z)) Send(VK_Z, true);  // starts the game from the title
                 return;
             }
-            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk)) Send(vk, true);
+            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk))
+                Send(vk, true);
             return;
         }
         case SDL_CONTROLLERBUTTONUP:
@@ -352,9 +358,11 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
             return;
         case SDL_CONTROLLERAXISMOTION:
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight, VK_RIGHT);
+                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight,
+                         VK_RIGHT);
             else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown, VK_DOWN);
+                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown,
+                         VK_DOWN);
             return;
         default: return;
     }

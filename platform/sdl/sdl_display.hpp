@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/media/media.hpp"
 #include "platform/input/gamepad.hpp"
+#include "platform/media/media.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"

@@ -92,12 +92,15 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     std::string text;
     const fileio::ReadResult read = fileio::ReadFile(path, {kMaxSettingsBytes}, &text);
     if (!read.ok) {
-        if (read.openErrno != ENOENT) *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
+        if (read.openErrno != ENOENT)
+            *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
         return {};
     }
     bool ok = false;
     WindowSettings s = ParseSettings(text, &ok);
-    if (!ok) *warning = "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
+    if (!ok)
+        *warning =
+            "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
     return s;
 }
 

@@ -47,7 +47,8 @@ std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
         return nullptr;
     if (!g_previousHandler) g_previousHandler = XSetErrorHandler(OnXError);
     return std::unique_ptr<X11Wait>(new X11Wait(info.info.x11.display));

@@ -26,7 +26,8 @@ std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::str
     if (cached.surface && cached.bytes == bytes) return cached.surface;
     std::string why;
     if (bytes.empty()) why = "the file is empty";
-    if (why.empty() && !CheckGifDimensions(bytes.data(), bytes.size(), &why) && why.empty()) why = "not a GIF picture";
+    if (why.empty() && !CheckGifDimensions(bytes.data(), bytes.size(), &why) && why.empty())
+        why = "not a GIF picture";
     const std::string signature = bytes.substr(0, 6);
     if (why.empty() && signature != "GIF87a" && signature != "GIF89a") why = "not a GIF picture";
     const int size = why.empty() ? orb_picture_decode(bytes.data(), static_cast<int>(bytes.size())) : 0;

@@ -63,8 +63,8 @@ struct TextRenderer::Impl {
         run.height = m.height;
         if (!utf8.empty() && m.width > 0 && m.height > 0) {
             run.alpha.resize(static_cast<size_t>(m.width) * m.height);
-            orb_text_draw(Pixels(font), font.Bold, font.Italic, IsNumber(utf8), utf8.c_str(), m.width, m.height,
-                          m.ascent, run.alpha.data());
+            orb_text_draw(Pixels(font), font.Bold, font.Italic, IsNumber(utf8), utf8.c_str(), m.width,
+                          m.height, m.ascent, run.alpha.data());
         }
         if (runs.size() >= kMaxCachedRuns) runs.clear();
         return runs.emplace(std::move(key), std::move(run)).first->second;
@@ -81,12 +81,13 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
     return TextSize{utf8.empty() ? 0 : m.width, m.height};
 }
 
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color) {
+void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+                            Color color) {
     DrawText(dst, x, y, font, utf8, color, PixelBox{0, 0, dst.Width(), dst.Height()});
 }
 
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
-                            const PixelBox& clip) {
+void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+                            Color color, const PixelBox& clip) {
     const Run& run = impl_->Render(font, utf8);
     if (run.alpha.empty()) return;
     const int x0 = std::max({clip.X0, 0, x}), y0 = std::max({clip.Y0, 0, y});

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "fileio/paths.hpp"
-#include "replay/replay.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
+#include "replay/replay.hpp"
 
 namespace {
 
@@ -25,8 +25,9 @@ const orbiline::cli::Program kProgram{
     "Plays a demo on the headless display and writes the trace of every frame to stdout.",
     {
         {"--check", "", "replay and verify without a trace; print one line with the outcome"},
-        {"--folder", "DIR", "keep the high scores in DIR, and take the pictures from there if it has them "
-                            "(default: the installed pictures and a scratch folder)"},
+        {"--folder", "DIR",
+         "keep the high scores in DIR, and take the pictures from there if it has them "
+         "(default: the installed pictures and a scratch folder)"},
         {"--png", "DIR", "also write each frame's picture to DIR/NNNNNN.png"},
         {"--png-every", "K", "only every K-th frame's picture (default 1)"},
     },
@@ -55,7 +56,8 @@ private:
 const char* EndWords(const orbiline::replay::Result& r) {
     switch (r.why) {
         case orbiline::replay::EndReason::Terminate: return r.cleared ? "stage cleared" : "game over";
-        case orbiline::replay::EndReason::Close: return r.frame == 0 ? "window closed on the title" : "window closed";
+        case orbiline::replay::EndReason::Close:
+            return r.frame == 0 ? "window closed on the title" : "window closed";
         case orbiline::replay::EndReason::Frames: break;
     }
     return "stopped at its frame limit";
@@ -78,7 +80,8 @@ int main(int argc, char** argv) {
             return BadArguments("--png-every takes a whole number of at least 1, not \"" + k + "\"");
     }
     if (args.operands.size() > 1)
-        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" + args.operands[1] + "\")");
+        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" +
+                            args.operands[1] + "\")");
     const std::string demoPath = args.operands.empty() ? std::string() : args.operands[0];
     if (demoPath.empty()) return BadArguments("no demo file given");
     const bool check = args.Has("--check");
@@ -86,7 +89,8 @@ int main(int argc, char** argv) {
 
     // The pictures: those of --folder when it has them, else the ones beside the program or
     // installed with it. The high scores: --folder, else a scratch folder, never the pictures'.
-    const std::string installed = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
+    const std::string installed =
+        orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
     std::string folder = options.folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     ScratchFolder scratch;
@@ -115,14 +119,15 @@ int main(int argc, char** argv) {
 
     try {
         bool writeFailed = false;
-        const orbiline::replay::Result result = orbiline::replay::Play(demo, options, [&](std::string_view piece) {
-            if (check) return;
-            if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
-        });
+        const orbiline::replay::Result result =
+            orbiline::replay::Play(demo, options, [&](std::string_view piece) {
+                if (check) return;
+                if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
+            });
         if (check)
             std::printf("%s: %lld frames, %s, score %ld, %zu of %zu checks passed\n", demoPath.c_str(),
-                        static_cast<long long>(result.frame), EndWords(result), static_cast<long>(result.score),
-                        result.checksPassed, demo.checks.size());
+                        static_cast<long long>(result.frame), EndWords(result),
+                        static_cast<long>(result.score), result.checksPassed, demo.checks.size());
         if (std::fflush(stdout) != 0 || writeFailed || std::ferror(stdout)) {
             std::fprintf(stderr, "orbiline-replay: cannot write the trace to the standard output: %s\n",
                          std::strerror(errno));

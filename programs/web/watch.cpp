@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "fileio/paths.hpp"
-#include "platform/media/media.hpp"
-#include "scores/scorefile.hpp"
 #include "platform/headless/headless_display.hpp"
+#include "platform/media/media.hpp"
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_display.hpp"
 #include "replay/replay.hpp"
+#include "scores/scorefile.hpp"
 
 namespace orbiline::web {
 
@@ -23,14 +23,17 @@ namespace {
 struct Ended {};
 
 // A private copy of the game's folder for one run of the demo.
-std::string ScratchFolder(const std::string& name, const std::string& pictures, const std::string& scoresFrom) {
+std::string ScratchFolder(const std::string& name, const std::string& pictures,
+                          const std::string& scoresFrom) {
     const std::string folder = "/tmp/watch-" + name;
     fileio::RemoveTree(folder);
     fileio::MakeDirectories(folder);
     std::string error;  // a picture that is not copied shows in the replay's own failure
     for (const char* picture : {"wind.gif", "title.gif", "title2.gif"})
-        fileio::CopyFile(pictures + "/" + picture, folder + "/" + picture, media::kMaxPictureFileBytes, &error);
-    if (fileio::IsRegularFile(scoresFrom + "/Dat.dat")) fileio::CopyFile(scoresFrom + "/Dat.dat", folder + "/Dat.dat", kMaxScoreFileBytes, &error);
+        fileio::CopyFile(pictures + "/" + picture, folder + "/" + picture, media::kMaxPictureFileBytes,
+                         &error);
+    if (fileio::IsRegularFile(scoresFrom + "/Dat.dat"))
+        fileio::CopyFile(scoresFrom + "/Dat.dat", folder + "/Dat.dat", kMaxScoreFileBytes, &error);
     return folder;
 }
 
@@ -175,7 +178,8 @@ int Watch(const std::string& demoPath, const std::string& pictures, const std::s
         orb_msgbox(("The demo " + name + " has ended: score " + std::to_string(score.score()) + ".").c_str());
         return 0;
     } catch (const replay::Desync& e) {
-        return Report("cannot watch " + name + ": it does not replay the game it recorded (" + e.what() + ")", 3);
+        return Report("cannot watch " + name + ": it does not replay the game it recorded (" + e.what() + ")",
+                      3);
     } catch (const replay::ReplayFailure& e) {
         return Report("cannot watch " + name + ": " + e.what(), 1);
     }

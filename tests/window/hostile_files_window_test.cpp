@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/headless/headless_display.hpp"
 #include "app/recording.hpp"
+#include "platform/headless/headless_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "replay/demo.hpp"
 #include "support/fixture.hpp"
