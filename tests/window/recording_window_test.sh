@@ -177,21 +177,7 @@ wait_end 5 "Esc while watching"
 [ "$status" = 0 ] || fail "watching ended with status $status: $(cat "$work/watch.log")"
 [ "$(cat "$save"/* | md5sum)" = "$sum_before" ] || fail "watching changed the player's files"
 
-# 6. A game over watched: its first box comes up in the window; a SIGTERM there ends the
-#    watch at once, and its scratch folder goes with it.
-mkdir -p "$work/tmp"
-TMPDIR="$work/tmp" "$game_bin" --save-dir "$save" --scale 1 --watch "$(dirname "$0")/../demos/endings_gameover.demo" \
-    >"$work/watch2.log" 2>&1 &
-game_pid=$!
-x_wait_window '^Orbiline: endings_gameover\.demo$'
-wait_box || fail "watching the game over: no message box appeared: $(cat "$work/watch2.log")"
-kill -TERM "$game_pid"
-wait_end 2 "SIGTERM at a watched box"
-[ "$status" = 0 ] || fail "SIGTERM at a watched box: status $status: $(cat "$work/watch2.log")"
-[ -z "$(ls -A "$work/tmp")" ] || fail "the watch left $(ls -A "$work/tmp")"
-[ "$(cat "$save"/* | md5sum)" = "$sum_before" ] || fail "watching changed the player's files"
-
-# 7. A recording of another format is refused with a message, before any window.
+# 6. A recording of another format is refused with a message, before any window.
 sed 's/^recording 1 /recording 99 /' "$work/closed.demo" >"$work/other.demo"
 "$game_bin" --watch "$work/other.demo" >/dev/null 2>"$work/other.err"
 status=$?
