@@ -144,7 +144,7 @@ private:
             shown = &noticed_;
             whole = true;
         }
-        if (screen_.Present(*shown, {media::Rect{0, 0, w, h}}, whole) == Screen::Presented::Failed)
+        if (screen_.Present(*shown, {PixelBox{0, 0, w, h}}, whole) == Screen::Presented::Failed)
             throw Failure{"cannot draw into the window: " + LastVideoError()};
     }
 
@@ -262,7 +262,7 @@ int Watch(const Options& options) {
             ScratchFolder check(options, "check");
             replay::Options o;
             o.folder = check.path();
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         }
         ScratchFolder scratch(options, "watch");
 
@@ -294,7 +294,7 @@ int Watch(const Options& options) {
             pictured = true;
         };
         try {
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         } catch (const Ended&) {
             return 0;
         }

@@ -40,7 +40,7 @@ std::vector<Heard> Listen(const std::string& name) {
     options.onFrame = [&](int64_t n, int64_t ms, const Form1& form, const std::vector<DrawCall>& draws) {
         for (const sound::Event& e : detector.Observe(n, form, draws)) heard.push_back({n, ms, e});
     };
-    replay::RunToString(replay::LoadDemo(dir + name + ".demo"), options);
+    replay::PlayToString(replay::LoadDemo(dir + name + ".demo"), options);
     return heard;
 }
 

@@ -4,7 +4,7 @@
 
 namespace orbiline {
 
-media::Rect PlayfieldRect(const Window& window) {
+PixelBox PlayfieldRect(const Window& window) {
     for (const Control* c : window.Controls) {
         if (c->Kind != ControlKind::PictureBox || !c->Visible || c->Canvas.Width() == 0) continue;
         const int x = c->LeftPx(), y = c->TopPx();
@@ -13,7 +13,7 @@ media::Rect PlayfieldRect(const Window& window) {
     return {0, 0, window.ClientWidth, window.ClientHeight};
 }
 
-void DrawPauseOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text) {
+void DrawPauseOverlay(Surface& image, const PixelBox& field, media::TextRenderer& text) {
     // A third of the brightness keeps the frozen frame readable behind the caption.
     for (int y = 0; y < image.Height(); ++y) {
         Color* row = image.Row(y);
@@ -27,7 +27,7 @@ void DrawPauseOverlay(Surface& image, const media::Rect& field, media::TextRende
     text.DrawText(image, x, y, font, caption, RGB(255, 255, 255));
 }
 
-void DrawMuteOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text, bool muted) {
+void DrawMuteOverlay(Surface& image, const PixelBox& field, media::TextRenderer& text, bool muted) {
     const Font font{12, true, false};
     const std::string caption = muted ? "SOUND OFF" : "SOUND ON";
     const TextSize size = text.MeasureText(font, caption);

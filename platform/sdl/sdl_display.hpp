@@ -91,9 +91,6 @@ private:
     // Composes the client area; presents it if it changed or if `force`. True when it
     // was sent to the screen.
     bool Present(bool force);
-    // A cheap digest of every control property the compositor reads; drawing on the
-    // playfield or the window's surface only happens in frames, which always present.
-    uint64_t Signature() const;
     // Milliseconds until the next enabled, idle timer is due (-1: none).
     int64_t MsUntilNextTimer() const;
 
@@ -132,11 +129,10 @@ private:
     media::TextRenderer text_;
     Screen screen_{text_};
     Surface frame_;
+    Surface noticed_;  // frame_ with the mute notice over it, while it shows
     media::ChangeTracker tracker_;
-    bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
-    uint64_t shownSignature_ = 0;
     DisplayHooks* hooks_ = nullptr;
 };
 
