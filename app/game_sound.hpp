@@ -1,20 +1,20 @@
-// The game's sounds in the window: follows the title's key events and every frame (as the
-// form's frame observer, in front of the recording's), reads what happened with
-// sound::Detector and plays it on the audio device.
+// The game's sounds in the window and the page: follows the title's key events and every
+// frame (as the form's frame observer, in front of the recording's), reads what happened
+// with sound::Detector and plays it on the backend's player.
 #pragma once
 #include <vector>
 
-#include "platform/sdl/audio_out.hpp"
-#include "platform/sdl/sdl_display.hpp"
+#include "render/display.hpp"
 #include "shell/form1.hpp"
 #include "sound/detect.hpp"
+#include "sound/sounds.hpp"
 
 namespace orbiline {
 
 class GameSound : public DisplayHooks, public EventHandler, public FrameObserver {
 public:
     // `inner`: the hooks it stands in front of (the recording); null for none.
-    GameSound(AudioOut& audio, DisplayHooks* inner) : audio_(audio), inner_(inner) {}
+    GameSound(sound::Player& audio, DisplayHooks* inner) : audio_(audio), inner_(inner) {}
     // After start-up and after the recording began: from here on every frame is heard.
     void Begin(Form1& form);
 
@@ -37,7 +37,7 @@ public:
     void OnHandover() override;
 
 private:
-    AudioOut& audio_;
+    sound::Player& audio_;
     DisplayHooks* inner_;
     EventHandler* next_ = nullptr;
     Form1* form_ = nullptr;

@@ -51,6 +51,16 @@ int ClipIndex(Sound s, int step);
 // Mixing volume on SDL's scale (0..128) for an event, at a master volume of 0..100.
 int MixVolume(const Event& e, int masterVolume);
 
+// Where a backend's sounds go: the window's audio device, the page's Web Audio.
+class Player {
+public:
+    virtual ~Player() = default;
+    // Starts the events' clips now.
+    virtual void Play(const std::vector<Event>& events) = 0;
+    // Once a frame or so, for housekeeping between sounds.
+    virtual void Idle() {}
+};
+
 // The first sample of a moment `ms` milliseconds into a run.
 inline int64_t SampleAt(int64_t ms) { return ms * kSampleRate / 1000; }
 

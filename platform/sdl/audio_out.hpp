@@ -18,23 +18,23 @@ struct SoundSettings {
     bool operator==(const SoundSettings&) const = default;
 };
 
-class AudioOut {
+class AudioOut : public sound::Player {
 public:
     // Reads the clips from `folder` and opens the default device. Never fails: whatever
     // goes wrong is said once on stderr and the sounds are dropped from then on.
     AudioOut(const std::string& folder, SoundSettings settings);
-    ~AudioOut();
+    ~AudioOut() override;
     AudioOut(const AudioOut&) = delete;
     AudioOut& operator=(const AudioOut&) = delete;
 
     // Starts the events' clips now (nothing while muted or silent).
-    void Play(const std::vector<sound::Event>& events);
+    void Play(const std::vector<sound::Event>& events) override;
     void SetMuted(bool muted);
     bool Muted() const { return settings_.mute; }
     const SoundSettings& Settings() const { return settings_; }
     // Once a frame or so: pauses the device when nothing sounds, and lets go of a device
     // that went away (unplugged).
-    void Idle();
+    void Idle() override;
     bool Open() const { return device_ != 0; }
     // True while the device runs (something sounds).
     bool Running() const { return device_ != 0 && !paused_; }

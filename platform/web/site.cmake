@@ -3,6 +3,7 @@
 
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
 set(PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/library_orbiline.js)
+set(SOUND_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/library_sound.js)
 # Every page function the program waits in.
 set(PAGE_WAITS orb_wait orb_sleep orb_msgbox orb_picture_decode orb_store_open orb_store_persist orb_store_lock)
 list(JOIN PAGE_WAITS "\",\"" page_waits)
@@ -10,15 +11,16 @@ list(JOIN PAGE_WAITS "\",\"" page_waits)
 # The compositor and the replay come from the libraries above; captions and pictures from
 # the browser (these objects take the place of the replay tool's font and decoder).
 add_executable(orbiline-web
-    programs/web/main.cpp programs/web/watch.cpp app/recording.cpp
+    programs/web/main.cpp programs/web/watch.cpp app/recording.cpp app/game_sound.cpp
+    platform/web/web_audio.cpp sound/detect.cpp sound/sounds.cpp
     platform/web/web_display.cpp platform/web/canvas_text.cpp platform/web/browser_picture.cpp
     platform/media/pause_overlay.cpp platform/input/gamepad.cpp platform/media/wasm/png_none.cpp)
 target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
-                      LINK_DEPENDS ${PAGE_LIBRARY})
+                      LINK_DEPENDS "${PAGE_LIBRARY};${SOUND_LIBRARY}")
 # ASYNCIFY: the frame loops keep their shape and wait in the page's functions.
 target_link_options(orbiline-web PRIVATE
-    --js-library ${PAGE_LIBRARY}
+    "SHELL:--js-library ${PAGE_LIBRARY}" "SHELL:--js-library ${SOUND_LIBRARY}"
     -sASYNCIFY -sASYNCIFY_IMPORTS=[\"${page_waits}\"] -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
     -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\"])
@@ -37,6 +39,16 @@ add_custom_command(OUTPUT ${SITE_DIR}/icon.png
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/packaging/icons/orbiline-32.png ${SITE_DIR}/icon.png
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/icons/orbiline-32.png)
 list(APPEND SITE_FILES ${SITE_DIR}/icon.png)
+
+# The sound effects, fetched and decoded by the browser (platform/web/library_sound.js).
+file(GLOB SOUND_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.wav)
+foreach(file ${SOUND_FILES})
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${SITE_DIR}/sounds/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${SITE_DIR}/sounds/${name}
+    DEPENDS ${file})
+  list(APPEND SITE_FILES ${SITE_DIR}/sounds/${name})
+endforeach()
 
 # The caption face the window uses (Debian's fonts-ipafont-gothic), cut down to the
 # characters the game can show (tools/web_font.py): the proportional face for captions,

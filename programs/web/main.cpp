@@ -7,8 +7,10 @@
 #include <cstring>
 #include <memory>
 
+#include "app/game_sound.hpp"
 #include "app/recording.hpp"
 #include "platform/web/page.hpp"
+#include "platform/web/web_audio.hpp"
 #include "platform/web/web_display.hpp"
 #include "programs/web/watch.hpp"
 #include "shell/form1.hpp"
@@ -31,12 +33,16 @@ int main(int argc, char** argv) {
     // Every game is recorded, as on the desktop: last.demo, and best.demo when it set the
     // best score, beside the high scores the browser keeps.
     auto recording = std::make_unique<orbiline::GameRecording>("", kSave, false, ORBILINE_VERSION);
-    display->SetHooks(recording.get());
+    // The sounds follow the keys and frames in front of the recording, as in the window.
+    static orbiline::WebAudio audio("sounds");
+    static orbiline::GameSound sound(audio, recording.get());
+    display->SetHooks(&sound);
     // A new star field and enemy order every visit.
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
     recording->Listen(form->random);
     form->Form_Load();  // start-up runs before the game is shown
     recording->Begin(*form, *display);
+    sound.Begin(*form);
     display->Run();
 }

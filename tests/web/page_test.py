@@ -190,6 +190,26 @@ def main():
         # Keys start a game and play it to its end: fire held, moving to and fro.
         ActionChains(d).key_down("z").perform()
         wait_for("play", lambda: frames(d) > 40, 20)
+
+        # The game sounds through Web Audio after that first key: every clip decoded and a
+        # buffer started for each sound; M stops them and M again lets them through.
+        def sound():
+            return d.execute_script("var s = window.orbilineSound; return s && s.ctx ? "
+                                    "[s.ctx.state, s.started, s.buffers.filter(Boolean).length, s.urls.length] : null")
+        wait_for("the sounds", lambda: (sound() or [0, 0])[1] > 0, 20)
+        state, started, decoded, clips = sound()
+        check(state == "running" and decoded == clips and clips > 20,
+              "the page's sound runs with every clip decoded: %s, %d of %d" % (state, decoded, clips))
+        ActionChains(d).send_keys("m").pause(0.2).perform()
+        before = sound()[1]
+        time.sleep(1.0)  # the fire key is held: shots fly
+        muted = sound()[1]
+        ActionChains(d).send_keys("m").perform()
+        time.sleep(1.0)
+        after = sound()[1]
+        check(muted == before and after > muted,
+              "M silences the page and M again sounds: %d then %d started while muted, %d after" %
+              (before, muted, after))
         start = time.time()
         direction = Keys.ARROW_LEFT
         while not d.find_element(By.ID, "msgbox").is_displayed():

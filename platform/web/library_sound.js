@@ -1,0 +1,81 @@
+// The page's sounds (platform/web/web_audio.cpp): the clips fetched when the game starts,
+// decoded into an AudioContext made at the player's first key press (browsers start no
+// sound before one), each event a buffer source through a gain, mixed by the browser.
+// M switches the sound, as in the window. window.orbilineSound shows the state to tests.
+var LibrarySound = {
+  $SND__postset: 'SND.init();',
+  $SND: {
+    urls: [],
+    bytes: [],       // the fetched files, until decoded
+    buffers: [],     // index -> AudioBuffer
+    ctx: null,
+    muted: false,
+    started: 0,      // buffers started, for the browser test
+    told: false,
+    init: function() {
+      if (typeof window === 'undefined') return;
+      window.orbilineSound = SND;
+      window.addEventListener('keydown', function(e) {
+        if (e.ctrlKey || e.metaKey || e.altKey) return;
+        SND.start();
+        if ((e.key === 'm' || e.key === 'M') && !e.repeat) SND.muted = !SND.muted;
+      }, true);
+    },
+    warn: function(why) {
+      if (SND.told) return;
+      SND.told = true;
+      console.warn('orbiline: no sound: ' + why);
+    },
+    decode: function(i) {
+      if (!SND.ctx || !SND.bytes[i]) return;
+      var bytes = SND.bytes[i];
+      SND.bytes[i] = null;
+      SND.ctx.decodeAudioData(bytes).then(function(b) { SND.buffers[i] = b; },
+                                          function(e) { SND.warn(SND.urls[i] + ': ' + e); });
+    },
+    start: function() {
+      if (SND.ctx) {
+        if (SND.ctx.state === 'suspended') SND.ctx.resume();
+        return;
+      }
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return SND.warn('this browser has no Web Audio');
+      try {
+        SND.ctx = new Context();
+      } catch (e) {
+        return SND.warn(e);
+      }
+      for (var i = 0; i < SND.urls.length; i++) SND.decode(i);
+    },
+  },
+
+  orb_sound_files__deps: ['$SND'],
+  orb_sound_files: function(urls) {
+    SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; });
+    SND.urls.forEach(function(url, i) {
+      fetch(url).then(function(r) {
+        if (!r.ok) throw new Error(url + ': ' + r.status);
+        return r.arrayBuffer();
+      }).then(function(b) {
+        SND.bytes[i] = b;
+        SND.decode(i);
+      }, function(e) { SND.warn(e); });
+    });
+  },
+
+  orb_sound_play__deps: ['$SND'],
+  orb_sound_play: function(index, volume) {
+    var ctx = SND.ctx;
+    if (!ctx || SND.muted || ctx.state !== 'running' || !SND.buffers[index]) return;
+    var source = ctx.createBufferSource();
+    source.buffer = SND.buffers[index];
+    var gain = ctx.createGain();
+    gain.gain.value = volume / 128;
+    source.connect(gain);
+    gain.connect(ctx.destination);
+    source.start();
+    SND.started++;
+  },
+};
+
+mergeInto(LibraryManager.library, LibrarySound);
