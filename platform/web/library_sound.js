@@ -1,6 +1,6 @@
 // The page's sounds (platform/web/web_audio.cpp): the clips fetched when the game starts,
-// decoded into an AudioContext made at the player's first key press (browsers start no
-// sound before one), each event a buffer source through a gain, mixed by the browser.
+// decoded into an AudioContext made at the player's first key press or click (browsers
+// start no sound before one), each event a buffer source through a gain, mixed by the browser.
 // M switches the sound, as in the window. window.orbilineSound shows the state to tests.
 var LibrarySound = {
   $SND__postset: 'SND.init();',
@@ -20,6 +20,8 @@ var LibrarySound = {
         SND.start();
         if ((e.key === 'm' || e.key === 'M') && !e.repeat) SND.muted = !SND.muted;
       }, true);
+      // A click is a gesture too (the page's buttons, a demo opened to watch).
+      window.addEventListener('pointerdown', function() { SND.start(); }, true);
     },
     warn: function(why) {
       if (SND.told) return;

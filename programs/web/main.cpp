@@ -25,8 +25,10 @@ int main(int argc, char** argv) {
     // modes they get on the desktop.
     umask(022);
     orb_store_open(kSave);
+    // The sounds, from the clips the page serves.
+    static orbiline::WebAudio audio("sounds");
     if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) {
-        orb_ended(orbiline::web::Watch(argv[2], kPictures, kSave));
+        orb_ended(orbiline::web::Watch(argv[2], kPictures, kSave, audio));
         for (;;) orb_wait(-1);  // the page starts afresh
     }
     auto display = std::make_unique<orbiline::WebDisplay>(kPictures, kSave);
@@ -34,7 +36,6 @@ int main(int argc, char** argv) {
     // best score, beside the high scores the browser keeps.
     auto recording = std::make_unique<orbiline::GameRecording>("", kSave, false, ORBILINE_VERSION);
     // The sounds follow the keys and frames in front of the recording, as in the window.
-    static orbiline::WebAudio audio("sounds");
     static orbiline::GameSound sound(audio, recording.get());
     display->SetHooks(&sound);
     // A new star field and enemy order every visit.

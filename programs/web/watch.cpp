@@ -15,6 +15,8 @@
 #include "platform/web/web_display.hpp"
 #include "replay/replay.hpp"
 #include "scores/scorefile.hpp"
+#include "shell/form1.hpp"
+#include "sound/detect.hpp"
 
 namespace orbiline::web {
 
@@ -137,7 +139,8 @@ int Report(const std::string& message, int status) {
 
 }  // namespace
 
-int Watch(const std::string& demoPath, const std::string& pictures, const std::string& scoresFrom) {
+int Watch(const std::string& demoPath, const std::string& pictures, const std::string& scoresFrom,
+          sound::Player& audio) {
     const std::string name = fileio::BaseName(demoPath);
     replay::Demo demo;
     try {
@@ -160,6 +163,11 @@ int Watch(const std::string& demoPath, const std::string& pictures, const std::s
             auto display = std::make_unique<WatchDisplay>(folder, pictured);
             shown = display.get();
             return display;
+        };
+        // The demo's sounds, as the game made them.
+        sound::Detector detector;
+        o.onFrame = [&](int64_t n, int64_t, const Form1& form, const std::vector<DrawCall>& draws) {
+            audio.Play(detector.Observe(n, form, draws));
         };
         o.onPicture = [&](int64_t, const Surface& image) {
             if (shown) shown->Show(image);
