@@ -128,7 +128,7 @@ private:
             if (!screen_.Open(title_, w, h, scale_, false, &error)) throw Failure{error};
             screen_.Show();
         }
-        if (screen_.Present(image_, {media::Rect{0, 0, w, h}}, whole) == Screen::Presented::Failed)
+        if (screen_.Present(image_, {PixelBox{0, 0, w, h}}, whole) == Screen::Presented::Failed)
             throw Failure{"cannot draw into the window: " + LastVideoError()};
     }
 
@@ -231,7 +231,7 @@ int Watch(const Options& options) {
             ScratchFolder check(options, "check");
             replay::Options o;
             o.folder = check.path();
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         }
         ScratchFolder scratch(options, "watch");
 
@@ -255,7 +255,7 @@ int Watch(const Options& options) {
             pictured = true;
         };
         try {
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         } catch (const Ended&) {
             return 0;
         }

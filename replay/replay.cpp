@@ -283,15 +283,15 @@ private:
 
 }  // namespace
 
-Result Run(const Demo& demo, const Options& options, const TraceSink& sink) {
+Result Play(const Demo& demo, const Options& options, const TraceSink& sink) {
     if (options.pngEvery < 1) throw ReplayFailure("--png-every must be at least 1");
     Runner runner(demo, options, sink);
     return runner.Go();
 }
 
-std::string RunToString(const Demo& demo, const Options& options, Result* result) {
+std::string PlayToString(const Demo& demo, const Options& options, Result* result) {
     std::string out;
-    Result r = Run(demo, options, [&out](std::string_view piece) { out.append(piece); });
+    Result r = Play(demo, options, [&out](std::string_view piece) { out.append(piece); });
     if (result) *result = r;
     return out;
 }

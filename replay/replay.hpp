@@ -53,11 +53,11 @@ struct Result {
 // Receives the trace in pieces; the pieces joined are the whole trace.
 using TraceSink = std::function<void(std::string_view)>;
 
-// Runs the demo to its end. Throws ReplayFailure when the game cannot run, Desync when
+// Plays the demo to its end. Throws ReplayFailure when the game cannot run, Desync when
 // a check fails (the trace stops after the record that failed it).
-Result Run(const Demo& demo, const Options& options, const TraceSink& sink);
+Result Play(const Demo& demo, const Options& options, const TraceSink& sink);
 
 // Convenience for tests: the whole trace as one string.
-std::string RunToString(const Demo& demo, const Options& options, Result* result = nullptr);
+std::string PlayToString(const Demo& demo, const Options& options, Result* result = nullptr);
 
 }  // namespace orbiline::replay

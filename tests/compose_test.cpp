@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -119,14 +120,14 @@ class ComposeChanges : public ::testing::Test {
 protected:
     // Redraws what the tracker reports into `kept` and checks it against a whole
     // composition; returns the box around the areas redrawn.
-    media::Rect Step(const char* what) {
+    PixelBox Step(const char* what) {
         areas = tracker.ChangedAreas(win);
-        media::Rect all{};
-        for (const media::Rect& area : areas) {
+        PixelBox all{};
+        for (const PixelBox& area : areas) {
             media::ComposeArea(win, text, kept, area);
             all = all.Empty() ? area
-                              : media::Rect{std::min(all.X0, area.X0), std::min(all.Y0, area.Y0),
-                                            std::max(all.X1, area.X1), std::max(all.Y1, area.Y1)};
+                              : PixelBox{std::min(all.X0, area.X0), std::min(all.Y0, area.Y0),
+                                         std::max(all.X1, area.X1), std::max(all.Y1, area.Y1)};
         }
         Surface whole;
         media::Compose(win, text, whole);
@@ -135,11 +136,11 @@ protected:
     }
     // Whether any area redrawn by the last step touches the pixel.
     bool Redrew(int x, int y) const {
-        for (const media::Rect& a : areas)
+        for (const PixelBox& a : areas)
             if (x >= a.X0 && x < a.X1 && y >= a.Y0 && y < a.Y1) return true;
         return false;
     }
-    std::vector<media::Rect> areas;
+    std::vector<PixelBox> areas;
     Game g;
     Window& win = *g.display.window();
     media::TextRenderer text;
@@ -170,7 +171,7 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     EXPECT_FALSE(Redrew(270, 360)) << "only where it was drawn";
     win.Own.SetPixel(20, 20, RGB(9, 9, 8));
     ++win.OwnRevision;
-    const media::Rect anywhere = Step("drawn on the window's own surface, not saying where");
+    const PixelBox anywhere = Step("drawn on the window's own surface, not saying where");
     EXPECT_EQ(anywhere.X1 - anywhere.X0, win.ClientWidth);
     g.form.Label11.Visible = true;
     g.form.Label11.Left += 3;
@@ -210,7 +211,7 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
         box.BackColor = back;
         win.Controls.push_back(&box);
         Surface whole(20, 16, kBlack);
-        media::ComposeArea(win, text, whole, media::Rect{0, 0, 20, 16});
+        media::ComposeArea(win, text, whole, PixelBox{0, 0, 20, 16});
         const int b = box.BorderWidth();
         for (int y = 2 + b; y < 2 + c.h - b; ++y)
             for (int x = 3 + b; x < 3 + c.w - b; ++x) {
@@ -219,8 +220,7 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
                 ASSERT_EQ(whole.Pixel(x, y), want) << x << "," << y;
             }
         // Any part composed alone gives the same pixels there.
-        for (const media::Rect part :
-             {media::Rect{4, 3, 7, 5}, media::Rect{0, 5, 20, 6}, media::Rect{9, 0, 20, 16}}) {
+        for (const PixelBox part : {PixelBox{4, 3, 7, 5}, PixelBox{0, 5, 20, 6}, PixelBox{9, 0, 20, 16}}) {
             Surface parts(20, 16, kBlack);
             media::ComposeArea(win, text, parts, part);
             for (int y = part.Y0; y < part.Y1; ++y)
@@ -231,7 +231,7 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
 }
 
 TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
-    const media::Rect first = Step("start-up");
+    const PixelBox first = Step("start-up");
     EXPECT_EQ(first.X1 - first.X0, win.ClientWidth);
     EXPECT_EQ(first.Y1 - first.Y0, win.ClientHeight);
     const Control& p = g.form.Picture4;
@@ -239,7 +239,7 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
     // Ticks load title2, nothing, title: the picture's box twice, nothing in between.
     for (bool loads : {true, false, true}) {
         g.form.Timer_Tick(4);
-        const media::Rect r = Step("title tick");
+        const PixelBox r = Step("title tick");
         if (!loads) {
             EXPECT_TRUE(r.Empty());
             continue;
@@ -250,8 +250,41 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
         EXPECT_EQ(r.Y1, y + p.HeightPx());
     }
     g.form.Form_KeyDown(VK_DOWN);
-    const media::Rect cursor = Step("menu cursor down");
+    const PixelBox cursor = Step("menu cursor down");
     EXPECT_EQ(cursor.Y1 - cursor.Y0, 40 + g.form.Shape1.HeightPx()) << "old and new cursor places only";
+}
+
+// The idle wait on the title composes only when the tracker says something shown changed:
+// every property the compositor reads counts, what lies beneath the cover does not.
+TEST_F(ComposeChanges, TitlePropertyChangesAreNoticed) {
+    Form1& f = g.form;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"a mode entry's colour", [&] { f.Label9.ForeColor = RGB(0, 0, 255); }, true},
+        {"a mode entry centred", [&] { f.Label10.CenterText = true; }, true},
+        {"a mode entry's font", [&] { f.Label9.TextFont.Bold = false; }, true},
+        {"a mode entry's caption", [&] { f.Label10.SetCaption("ENDLESS MODE"); }, true},
+        {"the cursor's colour", [&] { f.Shape1.FillColor = RGB(0, 255, 0); }, true},
+        {"the cursor moved", [&] { f.Shape1.Top += 40; }, true},
+        {"the cover's colour", [&] { f.Picture3.BackColor = RGB(200, 200, 255); }, true},
+        {"the title picture hidden", [&] { f.Picture4.Visible = false; }, true},
+        {"the score beneath the cover", [&] { f.Label1.ForeColor = RGB(1, 2, 3); }, false},
+        {"the window's surface beneath the cover", [&] { ++win.OwnRevision; }, false},
+    };
+    Step("start-up");
+    EXPECT_FALSE(tracker.Changed(win)) << "nothing changed yet";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(tracker.Changed(win), c.shows);
+        const PixelBox r = Step(c.what);  // also: the kept picture is the whole one
+        EXPECT_EQ(!r.Empty(), c.shows);
+        EXPECT_FALSE(tracker.Changed(win)) << "seen once";
+    }
 }
 
 TEST_F(ComposeChanges, PlayFramesRedrawTheFieldAndGaugeNotTheUnchangedCaptions) {
@@ -496,7 +529,7 @@ TEST(Text, BlendsOntoTheBackgroundAndClips) {
     media::TextRenderer text;
     const Font f{15.75, true, true};
     Surface s(200, 40, RGB(0, 0, 255));
-    text.DrawText(s, 0, 0, f, "ノーマルモード", RGB(255, 0, 0), media::Rect{0, 0, 50, 40});
+    text.DrawText(s, 0, 0, f, "ノーマルモード", RGB(255, 0, 0), PixelBox{0, 0, 50, 40});
     bool blended = false;
     for (int y = 0; y < s.Height(); ++y)
         for (int x = 0; x < s.Width(); ++x) {

@@ -2,7 +2,7 @@
 
 namespace orbiline {
 
-media::Rect PlayfieldRect(const Window& window) {
+PixelBox PlayfieldRect(const Window& window) {
     for (const Control* c : window.Controls) {
         if (c->Kind != ControlKind::PictureBox || !c->Visible || c->Canvas.Width() == 0) continue;
         const int x = c->LeftPx(), y = c->TopPx();
@@ -11,7 +11,7 @@ media::Rect PlayfieldRect(const Window& window) {
     return {0, 0, window.ClientWidth, window.ClientHeight};
 }
 
-void DrawPauseOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text) {
+void DrawPauseOverlay(Surface& image, const PixelBox& field, media::TextRenderer& text) {
     // A third of the brightness keeps the frozen frame readable behind the caption.
     for (int y = 0; y < image.Height(); ++y) {
         Color* row = image.Row(y);

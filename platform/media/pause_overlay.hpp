@@ -7,8 +7,8 @@
 namespace orbiline {
 
 // The playfield: the first visible picture box the game draws on; the whole image when none.
-media::Rect PlayfieldRect(const Window& window);
+PixelBox PlayfieldRect(const Window& window);
 
-void DrawPauseOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text);
+void DrawPauseOverlay(Surface& image, const PixelBox& field, media::TextRenderer& text);
 
 }  // namespace orbiline

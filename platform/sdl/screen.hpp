@@ -61,7 +61,7 @@ public:
     // Puts `image` on the screen: where it differs from what is shown inside `areas`, or
     // all of it when `whole` (a fresh or resized window is always drawn whole). Failed:
     // the window's surface is lost (the reason is in SDL_GetError()).
-    Presented Present(const Surface& image, const std::vector<media::Rect>& areas, bool whole);
+    Presented Present(const Surface& image, const std::vector<PixelBox>& areas, bool whole);
 
     // A pause: presents show the image dimmed under "PAUSE" until it ends. EndPause
     // returns how long the pause lasted (ms), for the clocks that must not see it.

@@ -239,18 +239,13 @@ int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer
 
 bool SdlDisplay::Present(bool force) {
     if (!screen_.IsOpen()) return false;
-    shownSignature_ = Signature();
-    const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
-    // last composition (the title redraws its picture, not the whole window).
-    std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
-    if (frame_.Width() != cw || frame_.Height() != ch) {
-        frame_.Resize(cw, ch, window_->BackColor);
-        frameCurrent_ = false;
-    }
-    if (!frameCurrent_) areas.assign(1, media::Rect{0, 0, cw, ch});
-    for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    frameCurrent_ = true;
+    // last composition (the title redraws its picture, not the whole window). The first
+    // composition and one at a new size are whole.
+    const std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
+    if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
+        frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
+    for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
     switch (screen_.Present(frame_, areas, force)) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;
@@ -282,7 +277,7 @@ void SdlDisplay::Run() {
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
         // tick) cost no composing.
-        if ((force || Signature() != shownSignature_) && Present(force) && x11Wait_) x11Wait_->Sent();
+        if ((force || tracker_.Changed(*window_)) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
 
@@ -417,26 +412,6 @@ void SdlDisplay::Remember(const WindowSettings& chosen) {
     std::string error;
     if (!SaveSettings(options_.settingsPath, chosen, &error))
         std::fprintf(stderr, "orbiline: cannot keep the window settings: %s\n", error.c_str());
-}
-
-namespace {
-void MixControl(fileio::Hash& h, const Control& c) {
-    h.Word(c.Revision);
-    h.Word(static_cast<uint32_t>(c.Left));
-    h.Word(static_cast<uint32_t>(c.Top));
-    h.Word(static_cast<uint32_t>(c.Width));
-    h.Word(static_cast<uint32_t>(c.Height));
-    h.Word((c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
-    h.Word((static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
-    for (const Control* child : c.Children) MixControl(h, *child);
-}
-}  // namespace
-
-uint64_t SdlDisplay::Signature() const {
-    fileio::Hash h;
-    h.Word(window_->OwnRevision);
-    for (const Control* c : window_->Controls) MixControl(h, *c);
-    return h.Value();
 }
 
 }  // namespace orbiline

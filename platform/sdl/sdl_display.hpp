@@ -82,9 +82,6 @@ private:
     // Composes the client area; presents it if it changed or if `force`. True when it
     // was sent to the screen.
     bool Present(bool force);
-    // A cheap digest of every control property the compositor reads; drawing on the
-    // playfield or the window's surface only happens in frames, which always present.
-    uint64_t Signature() const;
     // Milliseconds until the next enabled, idle timer is due (-1: none).
     int64_t MsUntilNextTimer() const;
 
@@ -120,10 +117,8 @@ private:
     Screen screen_{text_};
     Surface frame_;
     media::ChangeTracker tracker_;
-    bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
-    uint64_t shownSignature_ = 0;
     DisplayHooks* hooks_ = nullptr;
 };
 

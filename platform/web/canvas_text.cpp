@@ -83,11 +83,11 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
 
 void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
                             Color color) {
-    DrawText(dst, x, y, font, utf8, color, Rect{0, 0, dst.Width(), dst.Height()});
+    DrawText(dst, x, y, font, utf8, color, PixelBox{0, 0, dst.Width(), dst.Height()});
 }
 
 void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
-                            Color color, const Rect& clip) {
+                            Color color, const PixelBox& clip) {
     const Run& run = impl_->Render(font, utf8);
     if (run.alpha.empty()) return;
     const int x0 = std::max({clip.X0, 0, x}), y0 = std::max({clip.Y0, 0, y});

@@ -76,7 +76,9 @@ void WebDisplay::Run() {
         orb_wait(static_cast<int>(std::min<int64_t>(MsUntilNextTimer(*window_, NowMs()), 1 << 30)));
         const bool force = PollAll();
         DeliverDueTimers();
-        if (force || Signature() != shownSignature_) Present(force);
+        // Idle ticks that changed nothing shown (most focus ticks, every third title tick) cost
+        // no composing.
+        if (force || tracker_.Changed(*window_)) Present(force);
     }
 }
 
@@ -177,48 +179,24 @@ void WebDisplay::WaitWhilePaused() {
 
 void WebDisplay::Present(bool force) {
     if (!window_) return;
-    shownSignature_ = Signature();
     const int cw = window_->ClientWidth, ch = window_->ClientHeight;
-    std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
-    if (frame_.Width() != cw || frame_.Height() != ch) {
-        frame_.Resize(cw, ch, window_->BackColor);
-        frameCurrent_ = false;
-    }
-    if (!frameCurrent_ || paused_) areas.assign(1, media::Rect{0, 0, cw, ch});
+    // Only what a changed control covers is composed again; the first composition and one
+    // at a new size are whole.
+    std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
+    if (frame_.Width() != cw || frame_.Height() != ch) frame_.Resize(cw, ch, window_->BackColor);
+    // The pause picture is drawn over the composition, so the frame under it and the first
+    // after it are composed whole.
+    if (overlaid_ || paused_) areas.assign(1, PixelBox{0, 0, cw, ch});
     if (areas.empty() && !force) return;
-    media::Rect changed{cw, ch, 0, 0};
-    for (const media::Rect& area : areas) {
+    PixelBox changed{cw, ch, 0, 0};
+    for (const PixelBox& area : areas) {
         media::ComposeArea(*window_, text_, frame_, area);
         changed = {std::min(changed.X0, area.X0), std::min(changed.Y0, area.Y0), std::max(changed.X1, area.X1),
                    std::max(changed.Y1, area.Y1)};
     }
-    frameCurrent_ = !paused_;  // the overlay is not part of the composition
+    overlaid_ = paused_;
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
     orb_present(frame_.Row(0), cw, ch, changed.X0, changed.Y0, changed.X1, changed.Y1);
-}
-
-namespace {
-void Mix(uint64_t& h, uint64_t v) { h = (h ^ v) * 0x100000001B3ull; }
-
-void MixControl(uint64_t& h, const Control& c) {
-    Mix(h, c.Revision);
-    Mix(h, static_cast<uint32_t>(c.Left));
-    Mix(h, static_cast<uint32_t>(c.Top));
-    Mix(h, static_cast<uint32_t>(c.Width));
-    Mix(h, static_cast<uint32_t>(c.Height));
-    Mix(h, (c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
-    Mix(h, (static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
-    for (const Control* child : c.Children) MixControl(h, *child);
-}
-}  // namespace
-
-// Idle ticks that changed no control (most focus ticks, every third title tick) cost no
-// composing.
-uint64_t WebDisplay::Signature() const {
-    uint64_t h = 0xCBF29CE484222325ull;
-    Mix(h, window_->OwnRevision);
-    for (const Control* c : window_->Controls) MixControl(h, *c);
-    return h;
 }
 
 }  // namespace orbiline

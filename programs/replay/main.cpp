@@ -120,7 +120,7 @@ int main(int argc, char** argv) {
     try {
         bool writeFailed = false;
         const orbiline::replay::Result result =
-            orbiline::replay::Run(demo, options, [&](std::string_view piece) {
+            orbiline::replay::Play(demo, options, [&](std::string_view piece) {
                 if (check) return;
                 if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
             });

@@ -21,6 +21,6 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
 
 void TextRenderer::DrawText(Surface&, int, int, const Font&, const std::string&, Color) {}
 
-void TextRenderer::DrawText(Surface&, int, int, const Font&, const std::string&, Color, const Rect&) {}
+void TextRenderer::DrawText(Surface&, int, int, const Font&, const std::string&, Color, const PixelBox&) {}
 
 }  // namespace orbiline::media
