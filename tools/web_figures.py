@@ -63,15 +63,20 @@ def family(root):
 
 
 def last_frame(demo):
-    """The last frame number the recording has written so far."""
+    """The last frame number the recording has written so far (into a temporary beside it
+    until the game ends)."""
     frame = 0
-    try:
-        for line in open(demo, errors="replace"):
-            m = re.match(r"(\d+) ", line)
-            if m and line.endswith("\n"):
-                frame = int(m.group(1))
-    except OSError:
-        pass
+    folder = os.path.dirname(demo)
+    for name in os.listdir(folder):
+        if not name.startswith(os.path.basename(demo)):
+            continue
+        try:
+            for line in open(os.path.join(folder, name), errors="replace"):
+                m = re.match(r"(\d+) ", line)
+                if m and line.endswith("\n"):
+                    frame = max(frame, int(m.group(1)))
+        except OSError:
+            pass
     return frame
 
 
@@ -155,6 +160,8 @@ def main():
     try:
         d.get(url)
         P.wait_for("the title", lambda: P.frames(d) > 0, 30)
+        size = d.execute_script("var c = document.getElementById('game');"
+                                "return [c.width, c.height, c.style.width, c.style.height]")
         d.execute_cdp_cmd("Performance.enable", {})
         ActionChains(d).key_down("z").perform()
         time.sleep(2)
@@ -167,6 +174,7 @@ def main():
         time.sleep(SECONDS)
         f1, c1, s1 = P.frames(d), cpu_ticks(pids), script_seconds()
         frames = max(1, f1 - f0)
+        rate = max(1, round(frames / SECONDS))
         cpu = (c1 - c0) / TICK
         print("page, fire held, %d s: %d frames (%.1f/s), whole browser %.2f ms a frame (%.1f %% of a core), "
               "of it the page's script (game and page) %.2f ms a frame" %
@@ -175,6 +183,28 @@ def main():
     finally:
         d.quit()
         server.shutdown()
+
+    # The browser's own floor: a canvas of the game's size, enlarged the same way, that gets
+    # a whole new image at the same rate from a few lines of script.
+    d = P.browser(tempfile.mkdtemp())
+    try:
+        d.get("data:text/html,<body style='margin:0;background:black'><canvas id=game width=%d height=%d "
+              "style='width:%s;height:%s;image-rendering:pixelated'></canvas><script>"
+              "var c=document.getElementById('game'),x=c.getContext('2d'),i=x.createImageData(c.width,c.height),"
+              "p=new Uint32Array(i.data.buffer),n=0;c.dataset.frames=0;setInterval(function(){n++;"
+              "for(var k=0;k<p.length;k++)p[k]=0xff000000|(k*7+n)&0xffffff;x.putImageData(i,0,0);"
+              "c.dataset.frames=n},%d)</script>" % (size[0], size[1], size[2], size[3], 1000 // rate))
+        time.sleep(2)
+        pids = family(d.service.process.pid)[1:]
+        f0, c0 = P.frames(d), cpu_ticks(pids)
+        time.sleep(SECONDS)
+        f1, c1 = P.frames(d), cpu_ticks(pids)
+        cpu = (c1 - c0) / TICK
+        print("the browser alone, a %dx%d canvas shown at %s x %s, a new image %.1f times a second: "
+              "%.2f ms a frame (%.1f %% of a core)" % (size[0], size[1], size[2], size[3], (f1 - f0) / SECONDS,
+                                                      1000 * cpu / max(1, f1 - f0), 100 * cpu / SECONDS))
+    finally:
+        d.quit()
 
 
 main()

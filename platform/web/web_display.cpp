@@ -191,8 +191,8 @@ void WebDisplay::Present(bool force) {
     PixelBox changed{cw, ch, 0, 0};
     for (const PixelBox& area : areas) {
         media::ComposeArea(*window_, text_, frame_, area);
-        changed = {std::min(changed.X0, area.X0), std::min(changed.Y0, area.Y0), std::max(changed.X1, area.X1),
-                   std::max(changed.Y1, area.Y1)};
+        changed = {std::min(changed.X0, area.X0), std::min(changed.Y0, area.Y0),
+                   std::max(changed.X1, area.X1), std::max(changed.Y1, area.Y1)};
     }
     overlaid_ = paused_;
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
