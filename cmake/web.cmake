@@ -19,6 +19,7 @@ find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_
 # ---- Media without SDL: the compositor, the picture loader, message wrapping ----------
 set(WEB_MEDIA_SOURCES
     platform/media/change_tracker.cpp
+    platform/media/coverage.cpp
     platform/media/compose.cpp
     platform/media/gif_size.cpp
     platform/media/image.cpp

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/coverage.hpp"
 #include "platform/media/media.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
@@ -546,6 +547,43 @@ TEST(Text, BlendsOntoTheBackgroundAndClips) {
     text.DrawText(s, 190, 35, f, "連鎖", RGB(255, 0, 0));
     text.DrawText(s, 0, 0, f, "", RGB(255, 0, 0));
     EXPECT_EQ(text.MeasureText(f, "").Width, 0);
+}
+
+// The blend both caption renderers use, so the window and the page draw the same pixels:
+// rounded to nearest, placed at any offset, clipped to the destination and to the clip.
+TEST(Text, CoverageBlendRoundsAndClips) {
+    const media::Coverage run{3, 2, {0, 128, 255, 1, 254, 64}};
+    const Color red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    struct Case {
+        const char* what;
+        int x, y;
+        PixelBox clip;
+        std::vector<Color> row0, row1;  // the 4x2 destination afterwards
+    };
+    const Color mix128 = RGB(128, 0, 127), mix1 = RGB(1, 0, 254), mix254 = RGB(254, 0, 1),
+                mix64 = RGB(64, 0, 191);
+    const Case cases[] = {
+        {"whole", 0, 0, {0, 0, 4, 2}, {blue, mix128, red, blue}, {mix1, mix254, mix64, blue}},
+        {"one right", 1, 0, {0, 0, 4, 2}, {blue, blue, mix128, red}, {blue, mix1, mix254, mix64}},
+        {"off the left and top", -1, -1, {0, 0, 4, 2}, {mix254, mix64, blue, blue}, {blue, blue, blue, blue}},
+        {"past the right edge", 2, 1, {0, 0, 4, 2}, {blue, blue, blue, blue}, {blue, blue, blue, mix128}},
+        {"clipped to a column", 0, 0, {1, 0, 2, 2}, {blue, mix128, blue, blue}, {blue, mix254, blue, blue}},
+        {"clip beyond the surface",
+         0,
+         0,
+         {-5, -5, 50, 50},
+         {blue, mix128, red, blue},
+         {mix1, mix254, mix64, blue}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface s(4, 2, blue);
+        media::BlendCoverage(s, c.x, c.y, run, red, c.clip);
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(s.Pixel(x, 0), c.row0[x]) << "at " << x << ",0";
+            EXPECT_EQ(s.Pixel(x, 1), c.row1[x]) << "at " << x << ",1";
+        }
+    }
 }
 
 // ---- start-up with a missing or unreadable picture -------------------------------

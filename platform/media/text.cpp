@@ -12,29 +12,11 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/media/coverage.hpp"
 #include "platform/media/fonts.hpp"
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
-
-namespace {
-
-bool IsNumber(const std::string& utf8) {
-    return !utf8.empty() &&
-           std::all_of(utf8.begin(), utf8.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
-}
-
-// A caption rendered once: its coverage, one byte a pixel.
-struct Coverage {
-    int width = 0;
-    int height = 0;
-    std::vector<uint8_t> alpha;
-};
-
-// Status captions change every frame; the cache is dropped whole when it grows past this.
-constexpr size_t kMaxCachedRuns = 512;
-
-}  // namespace
 
 struct TextRenderer::Impl {
     FontFace face = Faces().caption;
@@ -68,7 +50,6 @@ struct TextRenderer::Impl {
         if (ttfReady) TTF_Quit();
     }
 
-    static int QuarterPoints(const Font& font) { return static_cast<int>(std::lround(font.SizePt * 4)); }
     static int Style(const Font& font) {
         return (font.Bold ? TTF_STYLE_BOLD : 0) | (font.Italic ? TTF_STYLE_ITALIC : 0);
     }
@@ -185,35 +166,8 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
 }
 
 void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
-                            Color color) {
-    DrawText(dst, x, y, font, utf8, color, PixelBox{0, 0, dst.Width(), dst.Height()});
-}
-
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
                             Color color, const PixelBox& clip) {
-    const Coverage* run = impl_->Render(font, utf8);
-    if (!run || run->alpha.empty()) return;
-    const int x0 = std::max({clip.X0, 0, x}), y0 = std::max({clip.Y0, 0, y});
-    const int x1 = std::min({clip.X1, dst.Width(), x + run->width});
-    const int y1 = std::min({clip.Y1, dst.Height(), y + run->height});
-    const uint32_t fr = (color >> 16) & 255, fg = (color >> 8) & 255, fb = color & 255;
-    for (int yy = y0; yy < y1; ++yy) {
-        const uint8_t* a = run->alpha.data() + static_cast<size_t>(yy - y) * run->width - x;
-        Color* d = dst.Row(yy);
-        for (int xx = x0; xx < x1; ++xx) {
-            const uint32_t al = a[xx];
-            if (al == 0) continue;
-            if (al == 255) {
-                d[xx] = color;
-                continue;
-            }
-            const uint32_t inv = 255 - al, c = d[xx];
-            const uint32_t r = (fr * al + ((c >> 16) & 255) * inv + 127) / 255;
-            const uint32_t g = (fg * al + ((c >> 8) & 255) * inv + 127) / 255;
-            const uint32_t b = (fb * al + (c & 255) * inv + 127) / 255;
-            d[xx] = (r << 16) | (g << 8) | b;
-        }
-    }
+    if (const Coverage* run = impl_->Render(font, utf8)) BlendCoverage(dst, x, y, *run, color, clip);
 }
 
 }  // namespace orbiline::media

@@ -311,12 +311,8 @@ void SdlDisplay::KeyUp(const SDL_Event& event) {
     Send(keys_.Release({KeySource::kKeyboard, event.key.keysym.sym}), false);
 }
 
-void SdlDisplay::SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey) {
-    const int dir = pad::StickDirection(value);
-    if (dir != -1) Send(keys_.Release({device, lessInput}), false);
-    if (dir != 1) Send(keys_.Release({device, moreInput}), false);
-    if (dir == -1 && keys_.Press({device, lessInput}, lessKey)) Send(lessKey, true);
-    if (dir == 1 && keys_.Press({device, moreInput}, moreKey)) Send(moreKey, true);
+SendKey SdlDisplay::Sender() {
+    return [this](int vk, bool down) { Send(vk, down); };
 }
 
 void SdlDisplay::PadEvent(const SDL_Event& event) {
@@ -339,30 +335,18 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
             }
             return;
         }
-        case SDL_CONTROLLERBUTTONDOWN: {
-            const KeySource src{event.cbutton.which, event.cbutton.button};
-            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-                if (inPlay_) {
-                    screen_.Paused() ? EndPause() : BeginPause();
-                    return;
-                }
-                if (keys_.Press(src, VK_Z)) Send(VK_Z, true);  // starts the game from the title
-                return;
-            }
-            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk))
-                Send(vk, true);
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (PressPadButton(keys_, event.cbutton.which, event.cbutton.button, inPlay_, Sender()))
+                screen_.Paused() ? EndPause() : BeginPause();
             return;
-        }
         case SDL_CONTROLLERBUTTONUP:
             Send(keys_.Release({event.cbutton.which, event.cbutton.button}), false);
             return;
         case SDL_CONTROLLERAXISMOTION:
-            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight,
-                         VK_RIGHT);
-            else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown,
-                         VK_DOWN);
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
+                event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                MoveStick(keys_, event.caxis.which, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
+                          event.caxis.value, Sender());
             return;
         default: return;
     }
@@ -377,11 +361,7 @@ void SdlDisplay::EndPause() {
     // The paused time never happened for the timers: their schedule moves on by it.
     const int64_t pausedFor = screen_.EndPause();
     for (Timer* t : window_->Timers) t->LastTick += pausedFor;
-    const std::set<int> held = keys_.Held();
-    for (int vk : seenAtPause_)
-        if (!held.count(vk)) Send(vk, false);
-    for (int vk : held)
-        if (!seenAtPause_.count(vk)) Send(vk, true);
+    SendMissedKeys(seenAtPause_, keys_.Held(), Sender());
     seenAtPause_.clear();
 }
 

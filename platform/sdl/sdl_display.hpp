@@ -89,8 +89,8 @@ private:
     void KeyDown(const SDL_Event& event);
     void KeyUp(const SDL_Event& event);
     void PadEvent(const SDL_Event& event);
-    void SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey);
     void Send(int vk, bool down);
+    SendKey Sender();  // Send, for the shared key routing
     // Pause: only while a frame loop pumps (in play). Keys and pads keep feeding the
     // combiner; on resume the game gets what changed relative to what it last saw.
     void BeginPause();

@@ -107,26 +107,13 @@ bool WebDisplay::Dispatch(const Event& e) {
         case kFocusLost:
             if (inPlay_ && !paused_) BeginPause();
             return true;
-        case kPadButton: {
-            const KeySource src{e.a, e.b};
-            if (!e.c) {
-                Send(keys_.Release(src), false);
-            } else if (e.b == pad::kStart) {
-                if (inPlay_)
-                    paused_ ? EndPause() : BeginPause();
-                else if (keys_.Press(src, VK_Z))
-                    Send(VK_Z, true);  // starts the game from the title
-            } else if (const int vk = pad::ButtonKey(e.b); vk && keys_.Press(src, vk)) {
-                Send(vk, true);
-            }
+        case kPadButton:
+            if (!e.c)
+                Send(keys_.Release({e.a, e.b}), false);
+            else if (PressPadButton(keys_, e.a, e.b, inPlay_, Sender()))
+                paused_ ? EndPause() : BeginPause();
             return e.b == pad::kStart;
-        }
-        case kPadStick:
-            if (e.b == 0)
-                SetStick(e.a, e.c, pad::kStickLeft, VK_LEFT, pad::kStickRight, VK_RIGHT);
-            else
-                SetStick(e.a, e.c, pad::kStickUp, VK_UP, pad::kStickDown, VK_DOWN);
-            return false;
+        case kPadStick: MoveStick(keys_, e.a, e.b != 0, e.c, Sender()); return false;
         case kPadGone:
             for (int vk : keys_.ReleaseDevice(e.a)) Send(vk, false);
             return false;
@@ -142,12 +129,8 @@ void WebDisplay::Send(int vk, bool down) {
         handler_->Form_KeyUp(vk);
 }
 
-void WebDisplay::SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey) {
-    const int dir = pad::StickDirection(value);
-    if (dir != -1) Send(keys_.Release({device, lessInput}), false);
-    if (dir != 1) Send(keys_.Release({device, moreInput}), false);
-    if (dir == -1 && keys_.Press({device, lessInput}, lessKey)) Send(lessKey, true);
-    if (dir == 1 && keys_.Press({device, moreInput}, moreKey)) Send(moreKey, true);
+SendKey WebDisplay::Sender() {
+    return [this](int vk, bool down) { Send(vk, down); };
 }
 
 void WebDisplay::BeginPause() {
@@ -161,11 +144,7 @@ void WebDisplay::EndPause() {
     // The paused time never happened for the timers.
     const int64_t pausedFor = NowMs() - pausedAt_;
     for (Timer* t : window_->Timers) t->LastTick += pausedFor;
-    const std::set<int> held = keys_.Held();
-    for (int vk : seenAtPause_)
-        if (!held.count(vk)) Send(vk, false);
-    for (int vk : held)
-        if (!seenAtPause_.count(vk)) Send(vk, true);
+    SendMissedKeys(seenAtPause_, keys_.Held(), Sender());
     seenAtPause_.clear();
 }
 

@@ -51,7 +51,7 @@ private:
     void DeliverDueTimers();
     void Present(bool force);
     void Send(int vk, bool down);
-    void SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey);
+    SendKey Sender();  // Send, for the shared key routing
     void BeginPause();
     void EndPause();
     void WaitWhilePaused();
