@@ -14,7 +14,9 @@
 
 namespace orbiline {
 class HeadlessDisplay;
-}
+class Form1;
+struct DrawCall;
+}  // namespace orbiline
 
 namespace orbiline::replay {
 
@@ -38,6 +40,10 @@ struct Options {
     std::function<std::unique_ptr<HeadlessDisplay>(const std::string&)> makeDisplay;
     // Every frame's picture, as --png would write it (whatever pngEvery says); null: none.
     std::function<void(int64_t frame, const Surface& image)> onPicture;
+    // The game as each frame leaves it, with the frame's drawing calls and the virtual time:
+    // n = 0 after each event on the title, n >= 1 after frame n's procedures (before its
+    // pump; the frame that ends the game included). Null: none.
+    std::function<void(int64_t n, int64_t ms, const Form1& form, const std::vector<DrawCall>& draws)> onFrame;
 };
 
 enum class EndReason { Terminate, Close, Frames };

@@ -255,7 +255,7 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
     }
 }
 
-Screen::Viewer Screen::NextViewerEvent(int waitMs) {
+Screen::Viewer Screen::NextViewerEvent(int waitMs, const KeyMap& keys) {
     SDL_Event event;
     if (!(waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event))) return Viewer::None;
     switch (event.type) {
@@ -270,6 +270,7 @@ Screen::Viewer Screen::NextViewerEvent(int waitMs) {
             if (event.key.keysym.sym == SDLK_ESCAPE) return Viewer::Quit;
             if ((event.key.keysym.sym == SDLK_p || event.key.keysym.sym == SDLK_PAUSE) && !event.key.repeat)
                 return Viewer::Pause;
+            if (keys.Is(Action::Mute, event.key.keysym.sym) && !event.key.repeat) return Viewer::Mute;
             return Viewer::Other;
         default: return Viewer::Other;
     }

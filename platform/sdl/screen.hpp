@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/media/media.hpp"
+#include "platform/sdl/keymap.hpp"
 #include "render/controls.hpp"
 #include "render/surface.hpp"
 
@@ -79,10 +80,10 @@ public:
                       bool escCloses = false, const volatile sig_atomic_t* stop = nullptr);
 
     // For a window that only shows (--watch): the viewer's next event, waiting up to
-    // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed;
-    // Redraw: the window needs its picture again.
-    enum class Viewer { None, Other, Quit, Pause, Redraw };
-    Viewer NextViewerEvent(int waitMs);
+    // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed; Mute:
+    // one of `keys`' mute keys (M by default); Redraw: the window needs its picture again.
+    enum class Viewer { None, Other, Quit, Pause, Mute, Redraw };
+    Viewer NextViewerEvent(int waitMs, const KeyMap& keys = KeyMap());
 
 private:
     media::TextRenderer& text_;

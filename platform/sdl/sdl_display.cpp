@@ -1,8 +1,11 @@
 #include "platform/sdl/sdl_display.hpp"
 
+#include "platform/sdl/audio_out.hpp"
+
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
@@ -48,6 +51,11 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
     if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
     if (options_.fullscreen) settings_.fullscreen = true;
+    {
+        std::vector<std::string> warnings;
+        keymap_ = KeyMap::FromSettings(settings_.keys, &warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: settings.ini %s\n", w.c_str());
+    }
     CatchTerminationSignals(EndOnSignal);
     std::string error;
     if (!StartVideo(&error)) {
@@ -192,15 +200,22 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             }
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = event.key.keysym.sym;
-            // Esc and Q leave the title as closing the window does; in play Esc pauses.
-            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat) {
+            // Esc and Q leave the title as closing the window does (unless the player gave
+            // them to a game action); in play Esc pauses.
+            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat &&
+                !keymap_.HeldByGameAction(sym)) {
                 if (hooks_) hooks_->Closed(false);
                 End(0);
             }
-            if (sym == SDLK_F11 ||
+            if (keymap_.Is(Action::Fullscreen, sym) ||
                 ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
                 if (event.key.repeat) return false;
                 ToggleFullscreen();
+                return true;
+            }
+            if (keymap_.Is(Action::Mute, sym)) {
+                if (event.key.repeat) return false;
+                ToggleMute();
                 return true;
             }
             KeyDown(event);
@@ -246,7 +261,19 @@ bool SdlDisplay::Present(bool force) {
     if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
         frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
     for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    switch (screen_.Present(frame_, areas, force)) {
+    // The mute notice goes over a copy: frame_ stays the game's own picture.
+    const Surface* shown = &frame_;
+    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) {
+        muteNoticeUntil_ = 0;
+        force = true;
+    }
+    if (muteNoticeUntil_ && audio_) {
+        noticed_ = frame_;
+        DrawMuteOverlay(noticed_, PlayfieldRect(*window_), text_, audio_->Muted());
+        shown = &noticed_;
+        force = true;
+    }
+    switch (screen_.Present(*shown, areas, force)) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;
         case Screen::Presented::Failed: break;
@@ -276,12 +303,11 @@ void SdlDisplay::Run() {
         force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
-        // tick) cost no composing.
+        // tick) cost no composing; the mute notice goes when its time is up.
+        force |= muteNoticeUntil_ && NowMs() >= muteNoticeUntil_;
         if ((force || tracker_.Changed(*window_)) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
-
-static bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_p || sym == SDLK_PAUSE || sym == SDLK_ESCAPE; }
 
 void SdlDisplay::Send(int vk, bool down) {
     if (screen_.Paused() || !vk) return;  // resuming sends the difference
@@ -293,11 +319,11 @@ void SdlDisplay::Send(int vk, bool down) {
 
 void SdlDisplay::KeyDown(const SDL_Event& event) {
     const SDL_Keycode sym = event.key.keysym.sym;
-    if (inPlay_ && IsPauseKey(sym)) {
+    if (inPlay_ && keymap_.Is(Action::Pause, sym)) {
         if (!event.key.repeat) screen_.Paused() ? EndPause() : BeginPause();
         return;
     }
-    const int vk = VirtualKeyOf(sym);
+    const int vk = keymap_.GameKeyOf(sym);
     if (!vk) return;
     const KeySource src{KeySource::kKeyboard, sym};
     if (event.key.repeat) {  // auto-repeat: another key-down, as long as the keyboard holds it
@@ -382,6 +408,18 @@ void SdlDisplay::ToggleFullscreen() {
     screen_.SetFullscreen(settings_.fullscreen);
     WindowSettings chosen = stored_;
     chosen.fullscreen = settings_.fullscreen;
+    Remember(chosen);
+}
+
+void SdlDisplay::ToggleMute() {
+    if (!audio_) return;
+    audio_->SetMuted(!audio_->Muted());
+    settings_.mute = audio_->Muted();
+    // A second's notice, drawn over the picture only.
+    muteNoticeUntil_ = NowMs() + 1000;
+    if (!muteNoticeUntil_) muteNoticeUntil_ = 1;
+    WindowSettings chosen = stored_;
+    chosen.mute = settings_.mute;
     Remember(chosen);
 }
 
