@@ -2,7 +2,7 @@
 # Installs the Debian packages a job needs, if any are missing: with apt-get when run
 # as root, otherwise prints the one command to run.
 #
-#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web
+#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web, bench
 #
 # The lists live here only; add to the profile that needs a package rather than
 # installing it by hand. No name is tied to one Debian release.
@@ -29,6 +29,12 @@ profile_packages() {
         package)
             echo dpkg-dev file lintian desktop-file-utils appstream
             ;;
+        bench)
+            # the side-by-side measurement (vs-peer.sh): the peer game, a private X server,
+            # map watching, keys and screenshots; then the profilers the notes use
+            echo xsoldier xvfb x11-utils xdotool imagemagick
+            echo valgrind heaptrack strace
+            ;;
         web)
             # the WebAssembly build (offline, from its prebuilt system libraries); node runs
             # its replay tool in the tests; stb_image decodes the pictures there
@@ -37,7 +43,7 @@ profile_packages() {
             echo fonttools chromium chromium-driver python3-selenium
             ;;
         *)
-            echo "install-deps: unknown profile '$1' (play, test, package, web)" >&2
+            echo "install-deps: unknown profile '$1' (play, test, package, web, bench)" >&2
             return 2
             ;;
     esac
