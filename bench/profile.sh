@@ -8,7 +8,8 @@
 #                                         play (Z pressed, then held 6 s)
 #   bench/profile.sh calls PROGRAM        system calls up to the map (strace -c -f)
 #   bench/profile.sh instr PROGRAM        instructions up to the map (callgrind, dumped when
-#                                         the window is shown; callgrind_annotate reads it)
+#                                         the window is shown or its surface first fetched;
+#                                         callgrind_annotate reads it)
 #   bench/profile.sh heap PROGRAM         heap profile over 25 s (massif; ms_print reads it)
 # PROGRAM is the built orbiline (pictures beside it) or any SDL program, e.g. the floor.
 # Output files go to $OUT (default: a fresh folder, printed). Tools: tools/install-deps.sh bench.
@@ -78,7 +79,9 @@ calls)
 instr)
     start_x
     fresh_home
-    timeout 60 valgrind --tool=callgrind --dump-before=SDL_ShowWindow \
+    # A window created shown (the floor's) is mapped inside SDL_CreateWindow: its program
+    # fetches the window's surface next.
+    timeout 60 valgrind --tool=callgrind --dump-before=SDL_ShowWindow --dump-before=SDL_GetWindowSurface \
         --callgrind-out-file="$out/callgrind.%p" "$prog" >/dev/null 2>&1 &
     game=$!
     # The first dump (".1") is written when the window is shown.
