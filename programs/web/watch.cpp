@@ -73,7 +73,7 @@ private:
         if (shown_.Empty()) return;
         Surface image = shown_;
         if (paused_ && window()) DrawPauseOverlay(image, PlayfieldRect(*window()), text_);
-        orb_present(image.Row(0), image.Width(), image.Height());
+        orb_present(image.Row(0), image.Width(), image.Height(), 0, 0, image.Width(), image.Height());
     }
 
     // Waits until the demo's time t on the page's clock, handling the viewer's keys.

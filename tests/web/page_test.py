@@ -27,6 +27,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 SITE, REPLAY, DEMOS, WORK = sys.argv[1:5]
 # The title's mode menu: the only captions on the title. Elsewhere the page's pixels are
@@ -156,6 +157,68 @@ def close_message_boxes(d, until):
     raise AssertionError("timed out with message boxes " + repr(shown))
 
 
+def play_to_game_over(d):
+    """Starts a game from the title and plays it, fire held, moving to and fro, until the
+    first message box at its end."""
+    frames_before = frames(d)
+    ActionChains(d).key_down("z").perform()
+    wait_for("play", lambda: frames(d) > frames_before + 40, 20)
+    start = time.time()
+    direction = Keys.ARROW_LEFT
+    while not d.find_element(By.ID, "msgbox").is_displayed():
+        if time.time() - start > 300:
+            raise AssertionError("no game over within 300 s")
+        ActionChains(d).key_down(direction).pause(0.6).key_up(direction).perform()
+        direction = Keys.ARROW_RIGHT if direction == Keys.ARROW_LEFT else Keys.ARROW_LEFT
+    ActionChains(d).key_up("z").perform()
+    print("     game over after %.0f s" % (time.time() - start), flush=True)
+
+
+def score_table(data):
+    m = re.fullmatch(rb"(\d+),(\d+),(\d+)\r\n", data or b"")
+    return [int(x) for x in m.groups()] if m else None
+
+
+def two_windows(url):
+    """Two windows of one profile end a game at once: both scores are kept."""
+    d = browser(tempfile.mkdtemp(dir=WORK))
+    try:
+        windows = []
+        for i in range(2):
+            if i:
+                d.switch_to.new_window("window")
+            # Each window keeps playing while the other has the focus.
+            d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": True})
+            d.get(url)
+            wait_for("the title", lambda: frames(d) > 0, 30)
+            play_to_game_over(d)
+            windows.append(d.current_window_handle)
+        # Both wait in the box before the save; it is closed in both at the same moment.
+        at = d.execute_script("return Date.now() + 1000")
+        for w in windows:
+            d.switch_to.window(w)
+            d.execute_script("""var at = arguments[0];
+                setTimeout(function() { document.getElementById('msgbox-ok').click(); }, at - Date.now());""", at)
+        # Each window's table as it saved it, shown with the box after the save.
+        tables = []
+        for w in windows:
+            d.switch_to.window(w)
+            wait_for("the box after the save", lambda: d.find_element(By.ID, "msgbox").is_displayed() and
+                     d.find_element(By.ID, "msgbox").get_attribute("data-opened") == "2", 60)
+            tables.append(score_table(save_file(d, "Dat.dat")))
+            d.execute_script("window.orbilineBeforeEnd = 1; document.getElementById('msgbox-ok').click()")
+        wait_for("the page again", lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
+                 30)
+        kept = score_table(save_file(d, "Dat.dat"))
+        own = [[x for x in t if x] for t in tables] if None not in tables else None
+        # The first to save ranked its score into zeros; the second into the first's table.
+        check(own is not None and kept is not None and sorted(map(len, own)) == [1, 2] and
+              all(x in kept for t in own for x in t) and len([x for x in kept if x]) == 2,
+              "two windows ending a game at once both keep their scores: tables %r, kept %r" % (tables, kept))
+    finally:
+        d.quit()
+
+
 def main():
     if not os.path.exists(os.path.join(SITE, "orbiline.wasm")):
         print("SKIPPED: the page is not built (emscripten is not installed)")
@@ -187,18 +250,8 @@ def main():
         if best:
             best[0].save(os.path.join(WORK, "page-title.png"))
 
-        # Keys start a game and play it to its end: fire held, moving to and fro.
-        ActionChains(d).key_down("z").perform()
-        wait_for("play", lambda: frames(d) > 40, 20)
-        start = time.time()
-        direction = Keys.ARROW_LEFT
-        while not d.find_element(By.ID, "msgbox").is_displayed():
-            if time.time() - start > 300:
-                raise AssertionError("no game over within 300 s")
-            ActionChains(d).key_down(direction).pause(0.6).key_up(direction).perform()
-            direction = Keys.ARROW_RIGHT if direction == Keys.ARROW_LEFT else Keys.ARROW_LEFT
-        ActionChains(d).key_up("z").perform()
-        print("     game over after %.0f s" % (time.time() - start), flush=True)
+        # Keys start a game and play it to its end.
+        play_to_game_over(d)
         d.execute_script("window.orbilineBeforeEnd = 1")
         boxes = close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeEnd"))
         check(len(boxes) == 2, "two message boxes at the end, closed with Enter: %r" % boxes)
@@ -244,10 +297,38 @@ def main():
         check(m is not None and int(m.group(1)) == expected,
               "a native recording watched in the page ends with its score %d: %s" % (expected, watched[0]))
 
+        # Settings: the language chosen in the page is checked and written by the game's own
+        # code, kept over a reload and taken at the next start; a file it refuses is not kept.
+        d.execute_script("window.orbilineBeforeSettings = 1")
+        close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeSettings"))
+        wait_for("the title again", lambda: frames(d) > 0, 30)
+        japanese = canvas_image(d).crop(MENU_BOX)
+        Select(d.find_element(By.ID, "language")).select_by_value("en")
+        wait_for("the language saved", lambda: b"language=en" in (save_file(d, "settings.ini") or b""), 10)
+        chosen = save_file(d, "settings.ini")
+        d.find_element(By.CSS_SELECTOR, "#settings summary").click()
+        d.execute_script("document.getElementById('settings-text').value = arguments[0]",
+                         "[window]\nscale=x\nfullscreen=0\n")
+        d.find_element(By.ID, "settings-save").click()
+        check("Not saved" in d.find_element(By.ID, "status").text and save_file(d, "settings.ini") == chosen,
+              "a settings file the game refuses is not saved: %r" % d.find_element(By.ID, "status").text)
+        log.extend(d.get_log("browser"))
+        d.refresh()
+        wait_for("the title in English", lambda: frames(d) > 0, 30)
+        kept = save_file(d, "settings.ini")
+        english = canvas_image(d).crop(MENU_BOX)
+        check(kept == chosen and re.search(rb"^\[game\]\nlanguage=en$", kept or b"", re.M) is not None and
+              ImageChops.difference(japanese, english).getbbox() is not None and
+              d.find_element(By.ID, "language").get_attribute("value") == "en",
+              "the language chosen in the page is kept and taken at the next start: %r" % kept)
+
         severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE"]
         check(not severe, "no console errors: %r" % severe)
     finally:
         d.quit()
+    try:
+        two_windows(url)
+    finally:
         server.shutdown()
     if failures:
         print("%d check(s) failed" % len(failures))
