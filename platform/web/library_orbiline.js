@@ -28,6 +28,18 @@ var LibraryOrbiline = {
         if (document.hidden) ORB.push(4, 0, 0, 0);
       });
       window.addEventListener('gamepadconnected', function() { ORB.push(0, 0, 0, 0); });
+      // Clicks, in the image's pixels (for the game's box).
+      var click = function(type) {
+        return function(e) {
+          var c = Module.canvas;
+          if (e.button !== 0 || !c) return;
+          var r = c.getBoundingClientRect();
+          ORB.push(type, Math.floor((e.clientX - r.left) * c.width / r.width),
+                   Math.floor((e.clientY - r.top) * c.height / r.height), 0);
+        };
+      };
+      if (Module.canvas) Module.canvas.addEventListener('mousedown', click(8));
+      window.addEventListener('mouseup', click(9));
     },
     // Event types: 0 nothing (a wake-up), 1 key down (vk, repeat), 2 key up (vk),
     // 3 pause key, 4 focus lost, 5 pad button (pad, button, down), 6 pad stick
@@ -281,7 +293,7 @@ var LibraryOrbiline = {
   },
 
   // The game's message box: an in-page dialog over the game; Enter or a click closes it.
-  orb_msgbox__deps: ['$ORB'],
+  orb_msgbox__deps: ['$ORB', 'orb_box_shown'],
   orb_msgbox: function(text) {
     var message = UTF8ToString(text);
     return Asyncify.handleSleep(function(wakeUp) {
@@ -290,7 +302,7 @@ var LibraryOrbiline = {
       document.getElementById('msgbox-text').textContent = message;
       var ok = document.getElementById('msgbox-ok');
       ORB.dialogOpen = true;
-      box.dataset.opened = (+box.dataset.opened || 0) + 1;
+      _orb_box_shown(text, 0, 0, 0, 0);
       box.hidden = false;
       ok.focus();
       var close = function(e) {
@@ -301,6 +313,7 @@ var LibraryOrbiline = {
         }
         box.hidden = true;
         ORB.dialogOpen = false;
+        _orb_box_shown(0, 0, 0, 0, 0);
         window.removeEventListener('keydown', close, true);
         ok.removeEventListener('click', close);
         if (Module.canvas) Module.canvas.focus();
@@ -310,6 +323,19 @@ var LibraryOrbiline = {
       // A key that was held when the box opened is let go in the box: its key-up is not the game's.
       setTimeout(function() { window.addEventListener('keydown', close, true); }, 0);
     });
+  },
+
+  // The game's box is drawn in the image: the canvas says so (its text, how many so far).
+  orb_box_shown: function(text, x0, y0, x1, y1) {
+    var c = Module.canvas;
+    if (!c) return;
+    if (text) {
+      c.dataset.box = UTF8ToString(text);
+      c.dataset.boxButton = [x0, y0, x1, y1].join(',');
+      c.dataset.boxes = (+c.dataset.boxes || 0) + 1;
+    } else {
+      delete c.dataset.box;
+    }
   },
 
   // Captions: sized and drawn by the browser, in the face the window uses.

@@ -8,6 +8,7 @@
 
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
+#include "platform/web/page_box.hpp"
 #include "render/timers.hpp"
 
 namespace orbiline {
@@ -32,7 +33,9 @@ void WebDisplay::MsgBox(const std::string& text) {
     orb_store_persist();
     saveLocked_ = false;
     Present(true);
-    orb_msgbox(text.c_str());
+    for (const web::PageEvent& e :
+         web::ShowMessageBox(frame_, PlayfieldRect(*window_), window_->Caption, text, text_))
+        Dispatch({e.type, e.a, e.b, e.c});
     orb_store_lock("Dat.dat");
     saveLocked_ = true;
 }

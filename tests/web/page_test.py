@@ -135,6 +135,13 @@ def replay_score(demo_path, work):
     return run.returncode, int(scores[-1]) if scores else None, run.stderr
 
 
+def message_box(d):
+    """The text of the game's box the page shows now and how many it has shown; None, count when none."""
+    box, count = d.execute_script("var c = document.getElementById('game');"
+                                  "return [c.dataset.box === undefined ? null : c.dataset.box, +c.dataset.boxes || 0]")
+    return box, count
+
+
 def close_message_boxes(d, until):
     """Closes each message box with Enter as it comes, until `until()` holds."""
     shown = []
@@ -143,14 +150,12 @@ def close_message_boxes(d, until):
         try:
             if until():
                 return shown
-            box = d.find_element(By.ID, "msgbox")
-            if box.is_displayed():
-                opened = box.get_attribute("data-opened")
-                shown.append(d.find_element(By.ID, "msgbox-text").text)
+            text, opened = message_box(d)
+            if text is not None:
+                shown.append(text)
                 ActionChains(d).send_keys(Keys.ENTER).perform()
                 # closed, or the next one opened
-                wait_for("the message box to close", lambda: not box.is_displayed() or
-                         box.get_attribute("data-opened") != opened, 10)
+                wait_for("the message box to close", lambda: message_box(d) != (text, opened), 10)
         except WebDriverException:
             pass  # the page is being reloaded
         time.sleep(0.2)
@@ -167,7 +172,7 @@ def play_to_game_over(d, in_play=None):
         in_play(d)
     start = time.time()
     direction = Keys.ARROW_LEFT
-    while not d.find_element(By.ID, "msgbox").is_displayed():
+    while message_box(d)[0] is None:
         if time.time() - start > 300:
             raise AssertionError("no game over within 300 s")
         ActionChains(d).key_down(direction).pause(0.6).key_up(direction).perform()
@@ -222,15 +227,16 @@ def two_windows(url):
         for w in windows:
             d.switch_to.window(w)
             d.execute_script("""var at = arguments[0];
-                setTimeout(function() { document.getElementById('msgbox-ok').click(); }, at - Date.now());""", at)
+                setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); },
+                           at - Date.now());""", at)
         # Each window's table as it saved it, shown with the box after the save.
         tables = []
         for w in windows:
             d.switch_to.window(w)
-            wait_for("the box after the save", lambda: d.find_element(By.ID, "msgbox").is_displayed() and
-                     d.find_element(By.ID, "msgbox").get_attribute("data-opened") == "2", 60)
+            wait_for("the box after the save", lambda: message_box(d)[1] == 2 and message_box(d)[0] is not None, 60)
             tables.append(score_table(save_file(d, "Dat.dat")))
-            d.execute_script("window.orbilineBeforeEnd = 1; document.getElementById('msgbox-ok').click()")
+            d.execute_script("window.orbilineBeforeEnd = 1;"
+                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}))")
         wait_for("the page again", lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
                  30)
         kept = score_table(save_file(d, "Dat.dat"))
@@ -276,8 +282,23 @@ def main():
 
         # Keys start a game and play it to its end; the sounds are heard on the way.
         play_to_game_over(d, in_play=hear_the_sounds)
+        # The box is drawn into the image over the game's last frame, as in the window, and a
+        # click on its OK closes it.
+        boxed = canvas_image(d)
+        first_box = message_box(d)
+        button = d.execute_script("return document.getElementById('game').dataset.boxButton").split(",")
+        x, y = (int(button[0]) + int(button[2])) // 2, (int(button[1]) + int(button[3])) // 2
+        canvas = d.find_element(By.ID, "game")
+        scale = canvas.size["width"] / boxed.size[0]
+        ActionChains(d).move_to_element_with_offset(canvas, int((x - boxed.size[0] / 2) * scale),
+                                                    int((y - boxed.size[1] / 2) * scale)).click().perform()
+        wait_for("the box closed by a click", lambda: message_box(d) != first_box, 10)
+        under = canvas_image(d)
+        # The game waits in its boxes: what changed in the image is the boxes alone.
+        check(ImageChops.difference(boxed, under).getbbox() is not None,
+              "the game's box is drawn in the image and closes with a click on OK (button at %d,%d)" % (x, y))
         d.execute_script("window.orbilineBeforeEnd = 1")
-        boxes = close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeEnd"))
+        boxes = [first_box[0]] + close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeEnd"))
         check(len(boxes) == 2, "two message boxes at the end, closed with Enter: %r" % boxes)
         wait_for("the title again", lambda: frames(d) > 0, 30)
 
