@@ -135,17 +135,18 @@ void GameRecording::Listen(Random& random) {
     };
 }
 
-void GameRecording::Closed() {
+void GameRecording::Closed(bool inFrame) {
     if (!recorder_ || recorder_->Finished()) return;
     if (!form_) return Discard();
-    recorder_->Finish(replay::Recorder::Ending::Closed);
+    recorder_->Finish(inFrame ? replay::Recorder::Ending::ClosedInFrame : replay::Recorder::Ending::Closed);
     Keep(false);
 }
 
 void GameRecording::Ending(int exitStatus) {
     if (!recorder_ || recorder_->Finished()) return;
     if (!form_) return Discard();
-    recorder_->Finish(exitStatus == 0 ? replay::Recorder::Ending::Terminated : replay::Recorder::Ending::Closed);
+    recorder_->Finish(exitStatus == 0 ? replay::Recorder::Ending::Terminated
+                                      : replay::Recorder::Ending::Closed);
     Keep(exitStatus == 0);
 }
 

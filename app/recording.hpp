@@ -30,7 +30,7 @@ public:
     void Begin(Form1& form, const Clock& clock);
 
     EventHandler& Route(EventHandler& game) override;
-    void Closed() override;
+    void Closed(bool inFrame) override;
     void Ending(int exitStatus) override;
 
     // For the display's termination signals: completes the recording with async-signal-safe

@@ -20,7 +20,6 @@ namespace orbiline::watch {
 
 namespace {
 
-
 // A termination signal ends the watch as Esc does, so the scratch folder goes too.
 volatile sig_atomic_t g_signalled = 0;
 void OnSignal(int) { g_signalled = 1; }
@@ -38,15 +37,16 @@ class ScratchFolder {
 public:
     ScratchFolder(const Options& options, const std::string& name) {
         std::string pattern = fileio::TempFolder() + "/orbiline-watch-XXXXXX";
-        if (!mkdtemp(pattern.data())) throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
+        if (!mkdtemp(pattern.data()))
+            throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
         root_ = pattern;
         path_ = root_ + "/" + name;
         if (::mkdir(path_.c_str(), 0700) != 0)
             throw Failure{"cannot make the folder " + path_ + ": " + std::strerror(errno)};
         std::string error;
         for (const char* picture : {"wind.gif", "title.gif", "title2.gif"}) {
-            if (!fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture, media::kMaxPictureFileBytes,
-                                  &error))
+            if (!fileio::CopyFile(options.pictures + "/" + picture, path_ + "/" + picture,
+                                  media::kMaxPictureFileBytes, &error))
                 throw Failure{"cannot copy the pictures: " + error};
         }
         // The game starts from the player's table; a recording that carries its own replaces it.
@@ -55,7 +55,8 @@ public:
         static bool told = false;  // the unseen check and the watch copy the same folder
         if (::lstat(scores.c_str(), &st) == 0 &&
             !fileio::CopyFile(scores, path_ + "/Dat.dat", kMaxScoreFileBytes, &error) && !told) {
-            std::fprintf(stderr, "orbiline: the watched game starts with no high scores: %s\n", error.c_str());
+            std::fprintf(stderr, "orbiline: the watched game starts with no high scores: %s\n",
+                         error.c_str());
             told = true;
         }
     }
@@ -99,9 +100,13 @@ public:
         }
     }
 
-    // The game's message box, as the player saw it; the clock goes on from its close.
+    // The game's message box, as the player saw it, over the frame it belongs to; the clock
+    // goes on from its close. Esc, closing the window or a signal end the watch here too.
     void MessageBox(const std::string& text) {
-        screen_.MessageBox(text);
+        if (screen_.MessageBox(title_, text, screen_.IsOpen() ? &image_ : nullptr, true, &g_signalled) ==
+            Screen::BoxEnd::Closed)
+            throw Ended{};
+        if (g_signalled) throw Ended{};
         origin_ = -1;
     }
 
@@ -257,7 +262,9 @@ int Watch(const Options& options) {
         view.HoldAtEnd();
         return 0;
     } catch (const replay::Desync& e) {
-        return Report("cannot watch " + options.demo + ": it does not replay the game it recorded (" + e.what() + ")", 3);
+        return Report(
+            "cannot watch " + options.demo + ": it does not replay the game it recorded (" + e.what() + ")",
+            3);
     } catch (const replay::ReplayFailure& e) {
         return Report("cannot watch " + options.demo + ": " + e.what(), 1);
     } catch (const Failure& e) {

@@ -28,7 +28,8 @@ GameState BusiestStage(Game& g) {
         e.X = (i * 37) % 160;
         e.Y = (i * 53) % 280;
     }
-    for (int i = 0; i < 30; ++i) s.ENESHOT[i] = SHOTDATA{(i * 29) % 180, (i * 41) % 300, (i % 3) - 1, 4, true};
+    for (int i = 0; i < 30; ++i)
+        s.ENESHOT[i] = SHOTDATA{(i * 29) % 180, (i * 41) % 300, (i % 3) - 1, 4, true};
     for (int i = 1; i <= 10; ++i) s.OWNTAMA[i] = OWNTAMADATA{(i * 17) % 170, 20 + i * 25, 0, -11, true};
     for (int head = 0; head <= 120; head += 12) {
         s.GLENTRA[head].FLAG = true;
@@ -50,7 +51,8 @@ GameState BusiestBoss(Game& g) {
     s.BOSS.HP = 100;
     s.BOSS.X = 64;
     s.BOSS.VX = 2;
-    for (int i = 0; i < BOSSTAMA_SLOTS; ++i) s.BOSSTAMA[i] = SHOTDATA{(i * 13) % 180, 64 + (i * 7) % 240, (i % 5) - 2, 4 + i % 6, true};
+    for (int i = 0; i < BOSSTAMA_SLOTS; ++i)
+        s.BOSSTAMA[i] = SHOTDATA{(i * 13) % 180, 64 + (i * 7) % 240, (i % 5) - 2, 4 + i % 6, true};
     for (int i = 1; i <= 10; ++i) s.OWNTAMA[i] = OWNTAMADATA{(i * 17) % 170, 20 + i * 25, 0, -11, true};
     return s;
 }
@@ -69,7 +71,9 @@ void RunBusiestFrame(benchmark::State& state, GameState (*setUp)(Game&), void (F
     }
 }
 
-void BM_BusiestStageFrame(benchmark::State& state) { RunBusiestFrame(state, BusiestStage, &Form1::StageFrame); }
+void BM_BusiestStageFrame(benchmark::State& state) {
+    RunBusiestFrame(state, BusiestStage, &Form1::StageFrame);
+}
 BENCHMARK(BM_BusiestStageFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_BusiestBossFrame(benchmark::State& state) { RunBusiestFrame(state, BusiestBoss, &Form1::BossFrame); }

@@ -76,8 +76,7 @@ void Form1::BOSSTAMASET() {
                 return;
             }
             return;
-        default:
-            return;
+        default: return;
     }
 }
 

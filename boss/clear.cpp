@@ -42,17 +42,11 @@ void Form1::CLEAR() {
     gs.BOSS.COUNT += 1;
     auto showScore = [&] { ShowCaption(Label12, 10, 138, "SCORE :" + FormatPlain(gs.SCORE)); };
     switch (gs.BOSS.COUNT) {
-        case 130:
-            ShowCaption(Label7, 10, 30, "ＧＡＭＥ");
-            break;
-        case 160:
-            ShowCaption(Label8, 60, 59, "ＣＬＥＡＲ");
-            break;
-        case 220:
-            showScore();
-            break;
+        case 130: ShowCaption(Label7, 10, 30, "ＧＡＭＥ"); break;
+        case 160: ShowCaption(Label8, 60, 59, "ＣＬＥＡＲ"); break;
+        case 220: showScore(); break;
         case 260:
-            ShowCaption(Label13, 5, 168, "ボーナス:残ライフ " + FormatPlain(gs.LIFE) + "× 1000");
+            ShowCaption(Label13, 5, 168, Words().lifeBonus + FormatPlain(gs.LIFE) + Words().lifeBonusEnd);
             break;
         case 280:
             gs.SCORE += gs.LIFE * 1000;
@@ -61,8 +55,7 @@ void Form1::CLEAR() {
         case 340:
             // Also stops the focus keeper, so it cannot pull the focus from the message boxes.
             SaveAndEnd();
-        default:
-            break;
+        default: break;
     }
 }
 

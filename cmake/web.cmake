@@ -55,4 +55,11 @@ set_target_properties(orbiline-replay PROPERTIES SUFFIX ".js")
 target_link_options(orbiline-replay PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
                     -sALLOW_MEMORY_GROWTH=1 -sWASM_ASYNC_COMPILATION=0)
 
-# ---- The page (platform/web/, the site) is added below this line ----------------------
+# The arithmetic check (tests/web/arithmetic_check.cpp), compared with its native twin.
+add_executable(arithmetic-check tests/web/arithmetic_check.cpp)
+target_link_libraries(arithmetic-check PRIVATE orbiline_core)
+set_target_properties(arithmetic-check PROPERTIES SUFFIX ".js")
+target_link_options(arithmetic-check PRIVATE -sENVIRONMENT=node -sEXIT_RUNTIME=1 -sWASM_ASYNC_COMPILATION=0)
+
+# ---- The page (platform/web/): the game in a browser and the site around it ------------
+include(platform/web/site.cmake)

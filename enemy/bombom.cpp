@@ -8,7 +8,8 @@ void Form1::BOMBOM() {
         ENEDATA& e = gs.ENE[i];
         if (!e.BOMB) continue;
         DrawSprite(BombFrame(e.BOMBCOUNT), e.X, e.Y);
-        // KEPT(explosion-parity): frames advance on odd frames only: 7 or 8 calls depending on the start parity.
+        // KEPT(explosion-parity): frames advance on odd frames only: 7 or 8 calls depending on the start
+        // parity.
         if (gs.FLIP == 1) e.BOMBCOUNT += 1;
         if (e.BOMBCOUNT == 4) {
             e.BOMB = false;

@@ -18,8 +18,7 @@ bool IsFireAge(int32_t kind, int32_t count) {
         case 3: return count == 1 || count == 48 || count == 72 || count == 100;
         case 4:
         case 5:
-            return count == 1 || count == 20 || count == 52 || count == 84 || count == 116 ||
-                   count == 148;
+            return count == 1 || count == 20 || count == 52 || count == 84 || count == 116 || count == 148;
         default: return count == 1 || count == 40 || count == 85 || count == 130;
     }
 }

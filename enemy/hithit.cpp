@@ -16,8 +16,7 @@ void Form1::HITHIT(double AX, int32_t AY, int32_t shottype) {
     for (int i = 0; i <= 20; ++i) {
         ENEDATA& e = gs.ENE[i];
         // AX may be fractional (ring particles): compare it as a real.
-        if (!(e.FLAG && e.Y - 30 < AY && AY < e.Y + 23 && e.X - 14.0 < AX && AX < e.X + 30.0))
-            continue;
+        if (!(e.FLAG && e.Y - 30 < AY && AY < e.Y + 23 && e.X - 14.0 < AX && AX < e.X + 30.0)) continue;
         switch (shottype) {
             case 1:
                 e.HP -= 1;
@@ -47,15 +46,17 @@ void Form1::HITHIT(double AX, int32_t AY, int32_t shottype) {
                 gs.RENSA += 1;
                 gs.ENERGY += 4 * gs.RENSA;
                 score = score + 10 * std::ldexp(1.0, gs.RENSA);  // 2^RENSA, exact in every build
-                if (gs.RENSA >= 25) gs.RENSA = 24;  // after scoring: the 25th link pays 2^25
+                if (gs.RENSA >= 25) gs.RENSA = 24;               // after scoring: the 25th link pays 2^25
                 break;
             default: break;
         }
     }
 
     // Both caps on every call, hit or not; the score cap is 9999990, not 9999999.
-    if (score > 9999999) gs.SCORE = 9999990;
-    else gs.SCORE = RoundEven(score);
+    if (score > 9999999)
+        gs.SCORE = 9999990;
+    else
+        gs.SCORE = RoundEven(score);
     if (gs.ENERGY >= 540) gs.ENERGY = 540;
 }
 

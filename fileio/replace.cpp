@@ -64,11 +64,14 @@ int CreateTemporary(const std::string& path, std::string* tempPath, std::string*
 
 bool CommitTemporary(int fd, const std::string& tempPath, const std::string& path, std::string* error) {
     struct stat old {};
-    const mode_t mode = ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : DefaultMode();
+    const mode_t mode =
+        ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : DefaultMode();
     const char* failed = nullptr;
     int err = 0;
-    if (::fchmod(fd, mode) != 0) failed = "cannot set the file's mode";
-    else if (::fsync(fd) != 0) failed = "cannot flush";
+    if (::fchmod(fd, mode) != 0)
+        failed = "cannot set the file's mode";
+    else if (::fsync(fd) != 0)
+        failed = "cannot flush";
     if (failed) err = errno;
     if (::close(fd) != 0 && !failed) {
         failed = "cannot close";

@@ -56,11 +56,12 @@ ReadResult ReadInto(const std::string& path, const ReadRules& rules, Buffer* byt
     ReadResult r;
     bytes->clear();
     // O_NONBLOCK: opening a FIFO must not wait for a writer; regular files ignore it.
-    const int fd = ::open(path.c_str(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW));
+    const int fd = ::open(
+        path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (rules.followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         r.openErrno = errno;
-        r.error = errno == ELOOP && !rules.followLinks ? "is a symbolic link, not a regular file" : std::strerror(errno);
+        r.error = errno == ELOOP && !rules.followLinks ? "is a symbolic link, not a regular file"
+                                                       : std::strerror(errno);
         return r;
     }
     struct stat st {};

@@ -6,10 +6,26 @@ include(GNUInstallDirs)
 # Installing and packaging need only the programs and the pages, not the tests.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
 
-set(ORBILINE_HOMEPAGE "https://example.org/orbiline" CACHE STRING "The game's home page, for the AppStream data")
-set(ORBILINE_SCREENSHOT_URL "${ORBILINE_HOMEPAGE}/play.png" CACHE STRING "Where docs/play.png is published")
-set(ORBILINE_SCREENSHOT_WIDTH 1168)
-set(ORBILINE_SCREENSHOT_HEIGHT 732)
+# The game has no published home page yet: the AppStream data and the package name none
+# until a build is given one (-DORBILINE_HOMEPAGE=https://...), and then the screenshot
+# docs/play.png published there.
+set(ORBILINE_HOMEPAGE "" CACHE STRING "The game's home page, for the AppStream data and the package (none if empty)")
+set(ORBILINE_SCREENSHOT_URL "" CACHE STRING "Where docs/play.png is published (default: beside the home page)")
+set(ORBILINE_METAINFO_LINKS "")
+if(ORBILINE_HOMEPAGE)
+  set(shot ${ORBILINE_SCREENSHOT_URL})
+  if(NOT shot)
+    set(shot "${ORBILINE_HOMEPAGE}/play.png")
+  endif()
+  set(ORBILINE_METAINFO_LINKS "  <url type=\"homepage\">${ORBILINE_HOMEPAGE}</url>
+  <screenshots>
+    <screenshot type=\"default\">
+      <caption>A chain of particle rings in the stage, and the boss fight</caption>
+      <image type=\"source\" width=\"1168\" height=\"732\">${shot}</image>
+    </screenshot>
+  </screenshots>
+")
+endif()
 
 set(pkg_out ${CMAKE_BINARY_DIR}/packaging)
 file(MAKE_DIRECTORY ${pkg_out})
@@ -59,7 +75,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Orbiline developers <orbiline@example.org>")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORBILINE_HOMEPAGE})
+if(ORBILINE_HOMEPAGE)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ORBILINE_HOMEPAGE})
+endif()
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "vertical shoot-'em-up with chain-reaction particle rings")
 # The synopsis comes from the summary; these lines are the long description.
 set(CPACK_PACKAGE_DESCRIPTION "A small vertical shoot-'em-up for one player at the keyboard. Fly your ship

@@ -24,19 +24,11 @@ void Form1::OWNBOMB() {
     if (!gs.GAMEOVERFLAG) return;
     gs.GAMEOVERCOUNT += 1;
     switch (gs.GAMEOVERCOUNT) {
-        case 10:
-            ShowCaption(Label7, 10, 30, "ＧＡＭＥ");
-            break;
-        case 30:
-            ShowCaption(Label8, 70, 59, "ＯＶＥＲ");
-            break;
-        case 50:
-            ShowCaption(Label12, 10, 138, "SCORE :" + FormatPlain(gs.SCORE));
-            break;
-        case 70:
-            SaveAndEnd();
-        default:
-            break;
+        case 10: ShowCaption(Label7, 10, 30, "ＧＡＭＥ"); break;
+        case 30: ShowCaption(Label8, 70, 59, "ＯＶＥＲ"); break;
+        case 50: ShowCaption(Label12, 10, 138, "SCORE :" + FormatPlain(gs.SCORE)); break;
+        case 70: SaveAndEnd();
+        default: break;
     }
 }
 

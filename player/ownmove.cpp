@@ -33,8 +33,8 @@ void Form1::OWNMOVE() {
 
     for (int i = 0; i <= 30; ++i) {
         SHOTDATA& s = gs.ENESHOT[i];
-        if (s.FLAG && gs.OWNX - 7 < s.X && s.X < gs.OWNX + 23 && gs.OWNY - 8 < s.Y &&
-            s.Y < gs.OWNY + 24 && !gs.MUTEKI) {
+        if (s.FLAG && gs.OWNX - 7 < s.X && s.X < gs.OWNX + 23 && gs.OWNY - 8 < s.Y && s.Y < gs.OWNY + 24 &&
+            !gs.MUTEKI) {
             s.FLAG = false;  // the shield swallows the shot too
             if (!gs.SHIELD) {
                 gs.MUTEKI = true;

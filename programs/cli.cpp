@@ -30,7 +30,8 @@ std::string Usage(const Program& program) {
     text += "\n" + program.summary + "\n\nOptions:\n";
     const std::vector<Option> all = AllOptions(program);
     size_t width = 0;
-    for (const Option& o : all) width = std::max(width, o.name.size() + (o.valueName.empty() ? 0 : 1 + o.valueName.size()));
+    for (const Option& o : all)
+        width = std::max(width, o.name.size() + (o.valueName.empty() ? 0 : 1 + o.valueName.size()));
     for (const Option& o : all) {
         std::string left = o.name + (o.valueName.empty() ? "" : " " + o.valueName);
         text += "  " + left + std::string(width - left.size() + 2, ' ') + o.help + "\n";
@@ -77,7 +78,8 @@ ParseResult Parse(const Program& program, const std::string& version, int argc, 
                 value = argv[++i];
             }
             if (value.empty())
-                return {std::nullopt, Fail(program, option->name + " needs a value (" + option->valueName + ")")};
+                return {std::nullopt,
+                        Fail(program, option->name + " needs a value (" + option->valueName + ")")};
             args.values[option->name] = value;
         }
     }

@@ -15,9 +15,9 @@ struct Option {
 };
 
 struct Program {
-    std::string name;      // "orbiline"
-    std::string operands;  // "DEMO", or empty
-    std::string summary;   // what the program does, one line
+    std::string name;             // "orbiline"
+    std::string operands;         // "DEMO", or empty
+    std::string summary;          // what the program does, one line
     std::vector<Option> options;  // --help and --version are added by the parser
 };
 

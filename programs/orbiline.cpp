@@ -20,12 +20,15 @@ namespace {
 const orbiline::cli::Program kProgram{
     "orbiline",
     "",
-    "A vertical shoot-'em-up: arrows move, Z fires (and starts), X launches the dust shot, C raises the shield.",
+    "A vertical shoot-'em-up: arrows move, Z fires (and starts), X launches the dust shot, C raises the "
+    "shield.",
     {
         {"--save-dir", "DIR", "keep the high scores (Dat.dat) in DIR, created if needed"},
         {"--scale", "N", "open the window at N times the game's size (clamped to what fits the screen)"},
         {"--fullscreen", "", "start in fullscreen (F11 or Alt+Enter switches)"},
         {"--record", "FILE", "also write the game to FILE as a demo, as it is played"},
+        {"--language", "CODE",
+         "the words of the menu, the chain and the end messages: ja (the default) or en"},
         {"--watch", "FILE", "play the demo FILE again in the window (Esc ends, P pauses); nothing is saved"},
     },
 };
@@ -37,8 +40,8 @@ int main(int argc, char** argv) {
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
-    const auto folders = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), args.Value("--save-dir"),
-                                                    orbiline::folders::FromProcess());
+    const auto folders = orbiline::folders::Resolve(
+        orbiline::folders::ExecutableFolder(), args.Value("--save-dir"), orbiline::folders::FromProcess());
 
     orbiline::WindowOptions options;
     options.settingsPath = orbiline::SettingsPath();
@@ -53,9 +56,16 @@ int main(int argc, char** argv) {
     }
     // The caption faces fontconfig chose are remembered between runs (and asked again when
     // the font set-up changes): fontconfig's start-up is the longest part of the game's.
+    orbiline::Language language = orbiline::Language::Japanese;
+    const bool languageGiven = args.Has("--language");
+    if (languageGiven && !orbiline::ParseLanguage(args.Value("--language"), &language))
+        return orbiline::cli::Fail(kProgram, "--language wants ja or en");
     orbiline::media::UseFontChoiceFile(orbiline::media::DefaultFontChoiceFile());
     if (args.Has("--watch")) {
-        if (args.Has("--record")) return orbiline::cli::Fail(kProgram, "--watch plays no game of its own to --record");
+        if (args.Has("--record"))
+            return orbiline::cli::Fail(kProgram, "--watch plays no game of its own to --record");
+        if (languageGiven)
+            return orbiline::cli::Fail(kProgram, "--watch shows a demo in the language it was played in");
         // A copy of the save folder serves the watched game: the player's files stay as they are.
         return orbiline::watch::Watch({args.Value("--watch"), folders.data,
                                        folders.save.empty() ? folders.data : folders.save, options.scale});
@@ -77,6 +87,8 @@ int main(int argc, char** argv) {
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
     recording->Listen(form->random);
+    if (!languageGiven) orbiline::ParseLanguage(display->Settings().language, &language);
+    form->language = language;
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
     display->Run();

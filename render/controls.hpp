@@ -51,7 +51,10 @@ public:
     // Tree: children are drawn in order, later ones on top.
     Control* Parent = nullptr;
     std::vector<Control*> Children;
-    void Add(Control& child) { child.Parent = this; Children.push_back(&child); }
+    void Add(Control& child) {
+        child.Parent = this;
+        Children.push_back(&child);
+    }
 
     // Position and size in the container's units: pixels, except inside a frame,
     // where they are 1/15 pixel.
@@ -77,12 +80,12 @@ public:
     Color ForeColor = RGB(0, 0, 0);
     bool BackTransparent = false;  // labels: BackStyle transparent
     Font TextFont;
-    bool CenterText = false;       // labels: Alignment centre
+    bool CenterText = false;  // labels: Alignment centre
 
     // Picture boxes.
     void SetPicture(std::shared_ptr<const Surface> picture);
     const std::shared_ptr<const Surface>& Picture() const { return picture_; }
-    bool SunkenBorder = false;     // 2-pixel 3-D border inside the outer size
+    bool SunkenBorder = false;  // 2-pixel 3-D border inside the outer size
     int BorderWidth() const { return SunkenBorder ? 2 : 0; }
     // Persistent drawing surface (the inner area); empty for picture boxes not drawn on.
     Surface Canvas;
@@ -116,8 +119,8 @@ public:
 
     // Scheduling state kept by the display.
     const Clock* TimeSource = nullptr;
-    int64_t LastTick = 0;   // enable time or time of the last tick
-    bool Running = false;   // its handler is on the stack
+    int64_t LastTick = 0;  // enable time or time of the last tick
+    bool Running = false;  // its handler is on the stack
 
 private:
     bool enabled_ = false;

@@ -37,7 +37,9 @@ public:
     // The window's events (keys, timer ticks) go to the returned handler instead.
     virtual EventHandler& Route(EventHandler& game) = 0;
     // The user closed the window; the process ends next.
-    virtual void Closed() = 0;
+    // `inFrame`: while a message box of the frame being played was up (otherwise between
+    // frames, or on the title).
+    virtual void Closed(bool inFrame) = 0;
     // The process ends with this status, by the game's own end or after Closed().
     virtual void Ending(int exitStatus) = 0;
 };
@@ -50,8 +52,7 @@ public:
     virtual void Attach(Window& window, EventHandler& handler) = 0;
 
     // Decodes a GIF. Returns null and sets *error (a readable reason) on failure.
-    virtual std::shared_ptr<const Surface> LoadPicture(const std::string& path,
-                                                       std::string* error) = 0;
+    virtual std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) = 0;
 
     // Modal message box with one OK button; returns when dismissed.
     virtual void MsgBox(const std::string& text) = 0;

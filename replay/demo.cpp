@@ -80,7 +80,8 @@ bool ParseSeed(std::string_view s, uint64_t& out) {
 bool ParseReal(std::string_view s, double& out) {
     if (s.empty()) return false;
     for (char c : s)
-        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-')) return false;
+        if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+            return false;
     std::string copy(s);
     char* end = nullptr;
     out = std::strtod(copy.c_str(), &end);
@@ -88,7 +89,10 @@ bool ParseReal(std::string_view s, double& out) {
 }
 
 bool ParseKey(std::string_view s, int& key) {
-    static const struct { const char* name; int code; } kNames[] = {
+    static const struct {
+        const char* name;
+        int code;
+    } kNames[] = {
         {"Left", VK_LEFT}, {"Up", VK_UP}, {"Right", VK_RIGHT}, {"Down", VK_DOWN},
         {"Z", VK_Z},       {"X", VK_X},   {"C", VK_C},
     };
@@ -167,6 +171,9 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
             for (size_t i = 1; i < t.size(); ++i) table += std::string(t[i]) + (i + 1 < t.size() ? "," : "");
             demo.scores = t.size() == 4 ? ParseScoreFile(table) : std::nullopt;
             if (!demo.scores) throw bad("\"scores\" takes the three high scores, whole numbers");
+        } else if (head == "language") {
+            if (t.size() != 2 || !ParseLanguage(std::string(t[1]), &demo.language))
+                throw bad("\"language\" takes ja or en");
         } else if (head == "check") {
             StateCheck check{0, 0, {}, lineNo};
             if (t.size() != 3 || !ParseCount(t[1], check.frame) || !ParseHex(t[2], 16, check.hash))
@@ -179,11 +186,14 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
             int64_t frame;
             if (t.size() < 3 || !ParseCount(t[1], frame))
                 throw bad("\"fields\" takes a frame number and one digest per state field");
-            if (demo.checks.empty() || demo.checks.back().frame != frame || !demo.checks.back().fields.empty())
-                throw bad("\"fields " + std::string(t[1]) + "\" must follow \"check " + std::string(t[1]) + "\"");
+            if (demo.checks.empty() || demo.checks.back().frame != frame ||
+                !demo.checks.back().fields.empty())
+                throw bad("\"fields " + std::string(t[1]) + "\" must follow \"check " + std::string(t[1]) +
+                          "\"");
             for (size_t i = 2; i < t.size(); ++i) {
                 uint64_t digest;
-                if (!ParseHex(t[i], 8, digest)) throw bad("\"" + std::string(t[i]) + "\" is not 8 hexadecimal digits");
+                if (!ParseHex(t[i], 8, digest))
+                    throw bad("\"" + std::string(t[i]) + "\" is not 8 hexadecimal digits");
                 demo.checks.back().fields.push_back(static_cast<uint32_t>(digest));
             }
         } else if (AllDigits(t[0])) {
@@ -194,7 +204,8 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
                           ": frames must not decrease");
             lastFrame = frame;
             if (t.size() < 2)
-                throw bad("frame " + head + " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
+                throw bad("frame " + head +
+                          " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
             const std::string what(t[1]);
             DemoEvent ev{frame, DemoEvent::Close, 0, lineNo};
             if (what == "close") {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scores/scorefile.hpp"
+#include "shell/captions.hpp"
 
 namespace orbiline::replay {
 
@@ -18,8 +19,8 @@ struct DemoEvent {
     enum Kind : uint8_t { Down, Up, Close, Tick, Idle };
     int64_t frame;  // 0: on the title
     Kind kind;
-    int key;        // virtual-key code (Down, Up); timer index 1..4 (Tick, Idle)
-    int line;       // in the demo file
+    int key;   // virtual-key code (Down, Up); timer index 1..4 (Tick, Idle)
+    int line;  // in the demo file
 };
 
 // `check F HEX`: the state of the last record numbered F hashes to HEX.
@@ -37,14 +38,16 @@ inline constexpr std::string_view kRecordingMagic = "# orbiline recording";
 
 struct Demo {
     uint64_t seed = 0;
-    std::vector<double> rands;     // the scripted queue, in file order
-    int64_t frames = 100000;       // frame limit
-    std::vector<DemoEvent> events; // in file order, frames never decreasing
+    std::vector<double> rands;       // the scripted queue, in file order
+    int64_t frames = 100000;         // frame limit
+    std::vector<DemoEvent> events;   // in file order, frames never decreasing
     std::vector<StateCheck> checks;  // in file order
-    bool scriptedTimers = false;   // some tick or idle event: timers tick only where told
-    std::string recordedBy;        // the program version of a `recording` line
+    bool scriptedTimers = false;     // some tick or idle event: timers tick only where told
+    std::string recordedBy;          // the program version of a `recording` line
     // `scores H1 H2 H3`: the high-score table the recorded game started with.
     std::optional<ScoreTable> scores;
+    // `language CODE`: the words the game showed (a recording notes English; default Japanese).
+    Language language = Language::Japanese;
 };
 
 // The largest demo read: some twelve hours of play as the game records it (docs/replay.md).

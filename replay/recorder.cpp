@@ -71,6 +71,8 @@ void Recorder::Attach(Form1& form, const Clock& clock) {
     form.observer = this;
     lastSync_ = clock.NowMs();
     score_ = form.gs.SCORE;
+    // The default, Japanese, is not noted: such recordings read as they always did.
+    if (form.language != Language::Japanese) Line(std::string("language ") + LanguageCode(form.language));
     // The checks compare the high scores too: the table the game loaded goes with it.
     Line("scores " + std::to_string(form.gs.HISCORE1) + " " + std::to_string(form.gs.HISCORE2) + " " +
          std::to_string(form.gs.HISCORE3));
@@ -130,19 +132,20 @@ void Recorder::Drawn(double r) {
 
 void Recorder::Finish(Ending how) {
     if (finished_) return;
-    // The game ends itself inside a frame's procedures; a close is handled where it comes.
-    const int64_t n = how == Ending::Terminated ? frame_ + 1 : frame_;
-    if (how == Ending::Closed) Line(std::to_string(n) + " close");
+    // The game ends itself inside a frame's procedures; a close is handled where it comes:
+    // in a pump, or at a message box of the frame being played (replayed as that frame's close).
+    const bool closed = how != Ending::Terminated;
+    const int64_t n = how == Ending::Closed ? frame_ : frame_ + 1;
+    if (closed) Line(std::to_string(n) + " close");
     if (pendingN_ != n) WritePendingCheck();
     Capture(n);
     WritePendingCheck();
     FlushRands();
     const GameState& gs = form_->gs;
-    const char* what = how == Ending::Closed ? "window closed"
-                       : gs.BOSS.CLEARFLAG   ? "stage cleared"
-                                             : "game over";
+    const char* what = closed ? "window closed" : gs.BOSS.CLEARFLAG ? "stage cleared" : "game over";
     Line("frames " + std::to_string(n));
-    Line("# end: " + std::string(what) + " at frame " + std::to_string(n) + ", score " + std::to_string(gs.SCORE));
+    Line("# end: " + std::string(what) + " at frame " + std::to_string(n) + ", score " +
+         std::to_string(gs.SCORE));
     WriteOut(true);
     written_ = n;
     finished_ = true;
@@ -218,7 +221,8 @@ void Recorder::WriteOut(bool sync) {
 void Recorder::Capture(int64_t n) {
     const GameState& gs = form_->gs;
     pendingN_ = n;
-    pendingCheck_ = "check " + std::to_string(n) + " " + Hex(StateHash(gs), 16) + "\nfields " + std::to_string(n);
+    pendingCheck_ =
+        "check " + std::to_string(n) + " " + Hex(StateHash(gs), 16) + "\nfields " + std::to_string(n);
     for (const StateField& f : StateFields()) pendingCheck_ += " " + Hex(FieldHash(f, gs), 8);
 }
 

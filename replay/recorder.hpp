@@ -33,7 +33,8 @@ public:
     // Every value the game draws, in order.
     void Drawn(double r);
 
-    enum class Ending { Terminated, Closed };
+    // ClosedInFrame: at a message box of the frame being played, before its pump.
+    enum class Ending { Terminated, Closed, ClosedInFrame };
     // Completes the recording: the close, the last checks, the outcome. Later calls do nothing.
     void Finish(Ending how);
     // Completes the recording from a signal handler: the outcome and the last frame whose
@@ -47,9 +48,9 @@ public:
 
 private:
     void Line(const std::string& text);  // appended to the buffer
-    void WriteOut(bool sync);             // the buffer to the file
+    void WriteOut(bool sync);            // the buffer to the file
     void FlushRands();
-    void Capture(int64_t n);              // the state as the check of frame n
+    void Capture(int64_t n);  // the state as the check of frame n
     void WritePendingCheck();
     void FlushIfDue(int64_t completeFrames);
 

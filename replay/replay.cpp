@@ -22,8 +22,10 @@ struct Stop {
 };
 
 std::unique_ptr<HeadlessDisplay> MakeDisplay(const Options& options) {
-    if (options.makeDisplay) return options.makeDisplay(options.folder);
-    return std::make_unique<HeadlessDisplay>(options.folder);
+    auto display = options.makeDisplay ? options.makeDisplay(options.folder)
+                                       : std::make_unique<HeadlessDisplay>(options.folder);
+    if (!options.saveFolder.empty()) display->SetSaveFolder(options.saveFolder);
+    return display;
 }
 
 class Runner : public FrameObserver {
@@ -39,19 +41,24 @@ public:
         for (double r : demo.rands) form_.random.Queue(r);
         form_.random.tap = [this](double r) { rands_.push_back(r); };
         draws_.reserve(4096);
+        form_.language = demo.language;
         form_.drawLog = &draws_;
         form_.observer = this;
         if (!options.pngDir.empty()) {
             if (!fileio::MakeDirectories(options.pngDir))
-                throw ReplayFailure("cannot create the folder " + options.pngDir + ": " + std::strerror(errno));
+                throw ReplayFailure("cannot create the folder " + options.pngDir + ": " +
+                                    std::strerror(errno));
         }
     }
 
     Result Go() {
         if (demo_.scores) {
             // The recorded game's table, wherever it is replayed.
-            const std::string path = options_.folder + "/Dat.dat";
+            const std::string path = display_.SaveFolder() + "/Dat.dat";
             std::string error;
+            if (!fileio::MakeDirectories(display_.SaveFolder()))
+                throw ReplayFailure("cannot create the folder " + display_.SaveFolder() + ": " +
+                                    std::strerror(errno));
             if (!fileio::ReplaceFileAtomically(path, FormatScoreFile(*demo_.scores), &error))
                 throw ReplayFailure("cannot write the recording's high scores to " + path + ": " + error);
         }
@@ -65,6 +72,7 @@ public:
         trace_.Record("start", -1, nullptr, nullptr, display_, form_, rands_, draws_);
         display_.onPump = [this] { OnPump(); };
         display_.afterPump = [this] { AfterPump(); };
+        display_.onMsgBox = [this] { AtMessageBox(); };
 
         if (!demo_.scriptedTimers) {
             // The title: frame-0 events at virtual time 0, in file order.
@@ -153,9 +161,22 @@ private:
             const DemoEvent& ev = events[next_];
             if (ev.frame == frame_ && ev.kind == DemoEvent::Idle) break;  // after the hand-over
             ++next_;
-            if (ev.frame < frame_ || ev.kind == DemoEvent::Idle) continue;  // cannot happen: every frame pumps once
+            if (ev.frame < frame_ || ev.kind == DemoEvent::Idle)
+                continue;                                    // cannot happen: every frame pumps once
             if (!Deliver(ev)) throw Stop{EndReason::Close};  // the window is gone: no timers, no picture
         }
+    }
+
+    // A close of the frame being played, before its pump: the window was closed while the
+    // frame's message box was up. The run ends there, as the box found the game.
+    void AtMessageBox() {
+        const auto& events = demo_.events;
+        if (inPump_ || frame_ < 1 || next_ >= events.size()) return;
+        const DemoEvent& ev = events[next_];
+        if (ev.frame != frame_ + 1 || ev.kind != DemoEvent::Close) return;
+        ++next_;
+        ++frame_;
+        throw Stop{EndReason::Close};
     }
 
     void AfterPump() {
@@ -185,14 +206,21 @@ private:
         Write("end", n, "why", kWhy[static_cast<int>(why)], why != EndReason::Frames);
         VerifyPending();
         const auto& checks = demo_.checks;
-        if (why != EndReason::Frames && nextCheck_ < checks.size() && checks[nextCheck_].frame <= demo_.frames) {
+        if (why != EndReason::Frames && nextCheck_ < checks.size() &&
+            checks[nextCheck_].frame <= demo_.frames) {
             trace_.Flush();
-            throw Desync(n, "desync at frame " + std::to_string(n) + ": the game ended here, the recording goes on to frame " +
+            throw Desync(n, "desync at frame " + std::to_string(n) +
+                                ": the game ended here, the recording goes on to frame " +
                                 std::to_string(checks[nextCheck_].frame) + " (line " +
                                 std::to_string(checks[nextCheck_].line) + ")");
         }
         trace_.Flush();
-        return Result{why, n};
+        Result result{why, n};
+        // Both endings may run at once; the one whose last step came first ended the game.
+        result.cleared = why == EndReason::Terminate && form_.gs.GAMEOVERCOUNT < 70;
+        result.score = form_.gs.SCORE;
+        result.checksPassed = checksPassed_;
+        return result;
     }
 
     // One trace record. A check of frame F compares the last record numbered F, so the
@@ -217,9 +245,12 @@ private:
         const int64_t n = capturedN_;
         capturedN_ = -1;
         ++nextCheck_;
-        if (check.hash == capturedHash_) return;
-        std::string message = "desync at frame " + std::to_string(n) + ": the state differs from the check on line " +
-                              std::to_string(check.line);
+        if (check.hash == capturedHash_) {
+            ++checksPassed_;
+            return;
+        }
+        std::string message = "desync at frame " + std::to_string(n) +
+                              ": the state differs from the check on line " + std::to_string(check.line);
         const auto fields = StateFields();
         for (size_t i = 0; i < check.fields.size() && i < capturedFields_.size(); ++i)
             if (check.fields[i] != capturedFields_[i]) {
@@ -239,12 +270,13 @@ private:
     std::vector<DrawCall> draws_;
     std::vector<double> rands_;  // drawn since the last record
     Surface image_;
-    size_t next_ = 0;     // next demo event
-    int64_t frame_ = 0;   // last frame whose record was written
+    size_t next_ = 0;    // next demo event
+    int64_t frame_ = 0;  // last frame whose record was written
     bool inPump_ = false;
     bool titleShown_ = false;
-    size_t nextCheck_ = 0;       // the next check to verify
-    int64_t capturedN_ = -1;     // the frame whose state was taken for it (-1: none yet)
+    size_t nextCheck_ = 0;  // the next check to verify
+    size_t checksPassed_ = 0;
+    int64_t capturedN_ = -1;  // the frame whose state was taken for it (-1: none yet)
     uint64_t capturedHash_ = 0;
     std::vector<uint32_t> capturedFields_;
 };

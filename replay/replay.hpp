@@ -30,8 +30,9 @@ struct Desync : std::runtime_error {
 };
 
 struct Options {
-    std::string folder;     // the program's own folder: pictures, Dat.dat
-    std::string pngDir;     // empty: no pictures
+    std::string folder;      // the program's own folder: pictures, and Dat.dat unless saveFolder names one
+    std::string saveFolder;  // where Dat.dat is read and written; empty: `folder`
+    std::string pngDir;      // empty: no pictures
     int64_t pngEvery = 1;
     // The display to play on (given the folder); null: a plain headless display.
     std::function<std::unique_ptr<HeadlessDisplay>(const std::string&)> makeDisplay;
@@ -43,7 +44,10 @@ enum class EndReason { Terminate, Close, Frames };
 
 struct Result {
     EndReason why;
-    int64_t frame;  // n of the end record
+    int64_t frame;         // n of the end record
+    bool cleared = false;  // Terminate: by the stage clear (else by the game over)
+    int32_t score = 0;     // SCORE at the end
+    size_t checksPassed = 0;
 };
 
 // Receives the trace in pieces; the pieces joined are the whole trace.

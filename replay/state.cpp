@@ -68,8 +68,10 @@ namespace {
 
 template <typename T>
 void Value(JsonOut& o, T v) {
-    if constexpr (std::is_same_v<T, bool>) o.Bool(v);
-    else o.Int(v);
+    if constexpr (std::is_same_v<T, bool>)
+        o.Bool(v);
+    else
+        o.Int(v);
 }
 
 // [a,b,...] with booleans as true/false and everything else as integers.
@@ -97,11 +99,15 @@ void Slots(JsonOut& o, int count, Keep keep, Item item) {
 
 // Live shots as [slot,X,Y,VX,VY].
 void Shots(JsonOut& o, const SHOTDATA* shots, int count) {
-    Slots(o, count, [&](int i) { return shots[i].FLAG; },
-          [&](int i) { Tuple(o, i, shots[i].X, shots[i].Y, shots[i].VX, shots[i].VY); });
+    Slots(
+        o, count, [&](int i) { return shots[i].FLAG; },
+        [&](int i) { Tuple(o, i, shots[i].X, shots[i].Y, shots[i].VX, shots[i].VY); });
 }
 
-#define ORBILINE_SCALAR(F) {#F, [](JsonOut& o, const GameState& s) { Value(o, s.F); }}
+#define ORBILINE_SCALAR(F)                                         \
+    {                                                              \
+#F, [](JsonOut & o, const GameState& s) { Value(o, s.F); } \
+    }
 
 const StateField kStateFields[] = {
     ORBILINE_SCALAR(UPKEY),
@@ -125,11 +131,12 @@ const StateField kStateFields[] = {
     // Live shots as [slot,X,Y,VX,VY].
     {"OWNTAMA",
      [](JsonOut& o, const GameState& s) {
-         Slots(o, OWNTAMA_SLOTS, [&](int i) { return s.OWNTAMA[i].FLAG; },
-               [&](int i) {
-                   const OWNTAMADATA& t = s.OWNTAMA[i];
-                   Tuple(o, i, t.X, t.Y, t.VX, t.VY);
-               });
+         Slots(
+             o, OWNTAMA_SLOTS, [&](int i) { return s.OWNTAMA[i].FLAG; },
+             [&](int i) {
+                 const OWNTAMADATA& t = s.OWNTAMA[i];
+                 Tuple(o, i, t.X, t.Y, t.VX, t.VY);
+             });
      }},
     ORBILINE_SCALAR(TAMAHIT),
     {"DUST",
@@ -140,21 +147,23 @@ const StateField kStateFields[] = {
     // Live rings (every twelfth slot heads one) as [head,COUNT,R,centre X,centre Y].
     {"GLENTRA",
      [](JsonOut& o, const GameState& s) {
-         Slots(o, 11, [&](int k) { return s.GLENTRA[12 * k].FLAG; },
-               [&](int k) {
-                   const int h = 12 * k;
-                   Tuple(o, h, s.GLENTRA[h].COUNT, s.GLENTRA[h].R, s.GLENTRA[h + 1].X, s.GLENTRA[h + 1].Y);
-               });
+         Slots(
+             o, 11, [&](int k) { return s.GLENTRA[12 * k].FLAG; },
+             [&](int k) {
+                 const int h = 12 * k;
+                 Tuple(o, h, s.GLENTRA[h].COUNT, s.GLENTRA[h].R, s.GLENTRA[h + 1].X, s.GLENTRA[h + 1].Y);
+             });
      }},
     ORBILINE_SCALAR(RENSA),
     // Enemies alive or exploding.
     {"ENE",
      [](JsonOut& o, const GameState& s) {
-         Slots(o, ENE_SLOTS, [&](int i) { return s.ENE[i].FLAG || s.ENE[i].BOMB; },
-               [&](int i) {
-                   const ENEDATA& e = s.ENE[i];
-                   Tuple(o, i, e.X, e.Y, e.KIND, e.HP, e.COUNT, e.FLAG, e.BOMB, e.BOMBCOUNT, e.KILLTYPE);
-               });
+         Slots(
+             o, ENE_SLOTS, [&](int i) { return s.ENE[i].FLAG || s.ENE[i].BOMB; },
+             [&](int i) {
+                 const ENEDATA& e = s.ENE[i];
+                 Tuple(o, i, e.X, e.Y, e.KIND, e.HP, e.COUNT, e.FLAG, e.BOMB, e.BOMBCOUNT, e.KILLTYPE);
+             });
      }},
     {"BOSS",
      [](JsonOut& o, const GameState& s) {
@@ -168,8 +177,9 @@ const StateField kStateFields[] = {
     // Every star as [X,Y,SPEED].
     {"HAIKEI",
      [](JsonOut& o, const GameState& s) {
-         Slots(o, HAIKEI_SLOTS, [](int) { return true; },
-               [&](int i) { Tuple(o, s.HAIKEI[i].X, s.HAIKEI[i].Y, s.HAIKEI[i].SPEED); });
+         Slots(
+             o, HAIKEI_SLOTS, [](int) { return true; },
+             [&](int i) { Tuple(o, s.HAIKEI[i].X, s.HAIKEI[i].Y, s.HAIKEI[i].SPEED); });
      }},
     ORBILINE_SCALAR(ENERGY),
     ORBILINE_SCALAR(HISCORE1),

@@ -25,7 +25,7 @@ public:
     void Real(double v);  // shortest text that reads back to the same double (17 digits)
     void Bool(bool v) { buf_ += v ? "true" : "false"; }
     void String(std::string_view s);
-    void Key(const char* name);  // "name":
+    void Key(const char* name);                        // "name":
     void Ints(std::initializer_list<int64_t> values);  // [a,b,...]
 
 private:

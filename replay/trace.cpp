@@ -84,8 +84,8 @@ void TraceWriter::Draw(const DrawCall& d) {
 
 // Every control as [Visible,left,top,caption]; the playfield and the gauge outline have no caption.
 void TraceWriter::Controls(const Form1& f) {
-    const Control* list[] = {&f.Picture3, &f.Shape1, &f.Label1,  &f.Label2,  &f.Label3,
-                             &f.Label4,   &f.Label5, &f.Label6,  &f.Label7,  &f.Label8,
+    const Control* list[] = {&f.Picture3, &f.Shape1,  &f.Label1,  &f.Label2, &f.Label3,
+                             &f.Label4,   &f.Label5,  &f.Label6,  &f.Label7, &f.Label8,
                              &f.Label11,  &f.Label12, &f.Label13, &f.Text1,  &f.Text2};
     bool first = true;
     for (const Control* c : list) {

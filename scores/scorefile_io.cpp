@@ -29,9 +29,17 @@ bool RenameNoReplace(const std::string& from, const std::string& to) {
     if (errno != EINVAL && errno != ENOSYS) return false;
 #endif
     // A filesystem (or a C library) without the flag: a hard link cannot replace either.
-    if (::link(from.c_str(), to.c_str()) != 0) return false;
-    ::unlink(from.c_str());
-    return true;
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        ::unlink(from.c_str());
+        return true;
+    }
+#ifdef __EMSCRIPTEN__
+    // Nor hard links, in a browser's file system, which one program at a time has: look, then move.
+    struct stat st {};
+    if (errno != EEXIST && ::lstat(to.c_str(), &st) != 0) return ::rename(from.c_str(), to.c_str()) == 0;
+    errno = EEXIST;
+#endif
+    return false;
 }
 
 }  // namespace
@@ -113,7 +121,8 @@ void RemoveStaleTemporaries(const std::string& path) {
         const std::string full = (folder.empty() ? "" : folder + "/") + name;
         struct stat st {};
         // Files and links only (a link is removed, never what it points to).
-        if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode))) ::unlink(full.c_str());
+        if (::lstat(full.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+            ::unlink(full.c_str());
     }
 }
 

@@ -86,8 +86,8 @@ std::optional<ScoreTable> ParseScoreFile(std::string_view text) {
 }
 
 std::string FormatScoreFile(const ScoreTable& table) {
-    return std::to_string(table[0]) + "," + std::to_string(table[1]) + "," +
-           std::to_string(table[2]) + "\r\n";
+    return std::to_string(table[0]) + "," + std::to_string(table[1]) + "," + std::to_string(table[2]) +
+           "\r\n";
 }
 
 ScoreTable RankScore(ScoreTable t, int32_t score) {

@@ -26,7 +26,8 @@ void Form1::SCORELOAD() {
     // other is reported here and kept aside by the save, so it can be mended by hand.
     if (read.state == ScoreFileRead::kBad)
         std::fprintf(stderr, "orbiline: the high scores start at 0, 0, 0: cannot read \"%s\": %s%s\n",
-                     path.c_str(), read.error.c_str(), read.directory ? "" : " (it is kept aside at the next save)");
+                     path.c_str(), read.error.c_str(),
+                     read.directory ? "" : " (it is kept aside at the next save)");
     ScoreTable t = read.state == ScoreFileRead::kGood ? read.table : ScoreTable{0, 0, 0};
     gs.HISCORE1 = t[0];
     gs.HISCORE2 = t[1];
@@ -70,9 +71,13 @@ void Form1::SCORESAVE() {
         if (now.state == ScoreFileRead::kBad && !now.directory) {
             std::string aside;
             ok = MoveAside(path, &aside, &error);
-            if (ok) std::fprintf(stderr, "orbiline: the unreadable high-score file is kept as \"%s\"\n", aside.c_str());
+            if (ok)
+                std::fprintf(stderr, "orbiline: the unreadable high-score file is kept as \"%s\"\n",
+                             aside.c_str());
         }
-        if (ok) ok = fileio::ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}), &error);
+        if (ok)
+            ok = fileio::ReplaceFileAtomically(path, FormatScoreFile({gs.HISCORE1, gs.HISCORE2, gs.HISCORE3}),
+                                               &error);
     }
     if (ok) return;
     // The old file, if any, is left as it was; the player is told this run's table is lost.
@@ -83,9 +88,9 @@ void Form1::SCORESAVE() {
 
 void Form1::SaveAndEnd() {
     Timer3.SetEnabled(false);
-    display.MsgBox("ランキング処理後スコアをセーブします");
+    display.MsgBox(Words().saving);
     SCORESAVE();
-    display.MsgBox("ゲームを終了します");
+    display.MsgBox(Words().ending);
     display.Sleep(1000);
     display.End(0);
 }

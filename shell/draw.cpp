@@ -24,11 +24,14 @@ void Form1::DrawSprite(Spr sprite, int x, int y) {
 
 void Form1::DrawGauge(Spr sprite, int x, int y, int width) {
     const SpriteDef& d = SpriteOf(sprite);
-    // KEPT(gauge-negative): only the frame is copied whole; a fill keeps its computed width, even a negative one.
+    // KEPT(gauge-negative): only the frame is copied whole; a fill keeps its computed width, even a negative
+    // one.
     const bool whole = sprite == Spr::GAUGEFRAMESPR;
     if (drawLog) {
-        if (whole) drawLog->push_back({DrawCall::Sprite, sprite, x, y, 0});
-        else drawLog->push_back({DrawCall::Gauge, sprite, x, y, width});
+        if (whole)
+            drawLog->push_back({DrawCall::Sprite, sprite, x, y, 0});
+        else
+            drawLog->push_back({DrawCall::Gauge, sprite, x, y, width});
     }
     int w = whole ? d.W : std::min(width, d.W);
     if (w <= 0) return;  // an empty or negative fill draws nothing

@@ -28,9 +28,9 @@ Form1::Form1(Display& d, uint64_t seed) : display(d), random(d, seed) {
     win.ClientWidth = 378;  // start-up narrows it
     win.ClientHeight = 366;
 
-    for (Control* c : {&Picture1, &Picture2, &Picture3, &Picture4, &Frame1, &Frame2, &Frame3,
-                       &Label1, &Label2, &Label3, &Label4, &Label5, &Label6, &Label7, &Label8,
-                       &Label9, &Label10, &Label11, &Label12, &Label13, &Text1, &Text2, &Shape1})
+    for (Control* c : {&Picture1, &Picture2, &Picture3, &Picture4, &Frame1, &Frame2, &Frame3, &Label1,
+                       &Label2,   &Label3,   &Label4,   &Label5,   &Label6, &Label7, &Label8, &Label9,
+                       &Label10,  &Label11,  &Label12,  &Label13,  &Text1,  &Text2,  &Shape1})
         c->Measurer = &display;
 
     // Playfield: sunken border, drawn on through its persistent inner surface.
@@ -116,8 +116,8 @@ Form1::Form1(Display& d, uint64_t seed) : display(d), random(d, seed) {
     Shape1.FillColor = RGB(255, 0, 0);
     Picture3.Add(Shape1);
 
-    win.Controls = {&Picture2, &Picture1, &Frame1, &Frame2, &Frame3, &Label6, &Label11,
-                    &Text1, &Text2, &Picture3};
+    win.Controls = {&Picture2, &Picture1, &Frame1, &Frame2, &Frame3,
+                    &Label6,   &Label11,  &Text1,  &Text2,  &Picture3};
 
     Timer1.Interval = 50;
     Timer2.Interval = 10;
@@ -143,16 +143,14 @@ void Form1::Timer_Tick(int timerIndex) {
     }
 }
 
-std::string Form1::AppFile(const std::string& name) const {
-    return display.AppPath() + "/" + name;
-}
+std::string Form1::AppFile(const std::string& name) const { return display.AppPath() + "/" + name; }
 
 std::shared_ptr<const Surface> Form1::LoadPictureOrExit(const std::string& name) {
     std::string error;
     auto picture = display.LoadPicture(AppFile(name), &error);
     if (picture) return picture;
-    std::string message = "Cannot load the picture \"" + name + "\" from the folder \"" +
-                          display.AppPath() + "\": " + error;
+    std::string message =
+        "Cannot load the picture \"" + name + "\" from the folder \"" + display.AppPath() + "\": " + error;
     std::fprintf(stderr, "orbiline: %s\n", message.c_str());
     display.MsgBox(message);
     display.End(1);

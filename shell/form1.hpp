@@ -8,6 +8,7 @@
 #include "render/controls.hpp"
 #include "render/display.hpp"
 #include "render/sheet.hpp"
+#include "shell/captions.hpp"
 #include "shell/gamestate.hpp"
 #include "shell/random.hpp"
 
@@ -17,7 +18,7 @@ namespace orbiline {
 struct DrawCall {
     enum Kind : uint8_t { Cls, Pset, Sprite, Gauge };
     Kind kind;
-    Spr sprite;  // Sprite, Gauge
+    Spr sprite;   // Sprite, Gauge
     int x, y, w;  // w: the fill width asked for (Gauge only, may be negative); 0 otherwise
 };
 
@@ -48,6 +49,9 @@ public:
     Display& display;
     Random random;
     GameState gs{};
+    // The words of the menu, the chain, the bonus and the end messages; set before start-up.
+    Language language = Language::Japanese;
+    const Captions& Words() const { return CaptionsFor(language); }
 
     // ---- the window and its controls -------------------------------------------
     Window win;
@@ -80,8 +84,8 @@ public:
     static constexpr int FIELD_OUTER_W = 192, FIELD_OUTER_H = 320;
     static constexpr int FIELD_INNER_W = 188, FIELD_INNER_H = 316;
     double ScaleHeight() const { return FIELD_INNER_H; }
-    double FieldWidth() const { return Picture2.Width; }   // outer
-    double FieldHeight() const { return Picture2.Height; } // outer
+    double FieldWidth() const { return Picture2.Width; }    // outer
+    double FieldHeight() const { return Picture2.Height; }  // outer
 
     // Set by the replay tool; null in the game.
     std::vector<DrawCall>* drawLog = nullptr;
@@ -97,16 +101,16 @@ public:
 
     // ---- shell/ -----------------------------------------------------------------
     void SYOKI();
-    void TitleSetup();   // the title cover; SYOKI runs it
+    void TitleSetup();  // the title cover; SYOKI runs it
     void CursorUp();
     void CursorDown();
-    void StartPlay();    // Z on the title
-    void Timer1_Timer(); // stage loop
-    void Timer2_Timer(); // boss loop
-    void StageFrame();   // one stage frame's procedures, in order
-    void BossFrame();    // one boss frame's procedures, in order
-    void Timer3_Timer(); // keyboard focus
-    void Timer4_Timer(); // title animation
+    void StartPlay();     // Z on the title
+    void Timer1_Timer();  // stage loop
+    void Timer2_Timer();  // boss loop
+    void StageFrame();    // one stage frame's procedures, in order
+    void BossFrame();     // one boss frame's procedures, in order
+    void Timer3_Timer();  // keyboard focus
+    void Timer4_Timer();  // title animation
     void HandOver();
     void COUNTCOUNT();
     void CountCounters();  // counter half
@@ -114,7 +118,7 @@ public:
 
     // ---- shell/draw.cpp, shell/stars.cpp -----------------------------------------
     void SYOKYO();
-    void HAIKEISET();    // star placement at start-up
+    void HAIKEISET();  // star placement at start-up
     void HAIKEIDRAW();
     // Masked draw (or opaque copy for opaque sprites) onto the playfield at (x, y).
     void DrawSprite(Spr sprite, int x, int y);

@@ -6,10 +6,19 @@ namespace orbiline {
 void Form1::Form_KeyDown(int keyCode) {
     switch (keyCode) {
         case VK_LEFT: gs.LEFTKEY = true; break;
-        case VK_UP: gs.UPKEY = true; CursorUp(); break;
+        case VK_UP:
+            gs.UPKEY = true;
+            CursorUp();
+            break;
         case VK_RIGHT: gs.RIGHTKEY = true; break;
-        case VK_DOWN: gs.DOWNKEY = true; CursorDown(); break;
-        case VK_Z: gs.ZKEY = true; StartPlay(); break;
+        case VK_DOWN:
+            gs.DOWNKEY = true;
+            CursorDown();
+            break;
+        case VK_Z:
+            gs.ZKEY = true;
+            StartPlay();
+            break;
         case VK_X:
             if (Timer1.Enabled()) gs.XKEY = true;
             break;

@@ -86,12 +86,30 @@ void Form1::CountCounters() {
     } else {
         gs.SPAWNCOUNT += 1;
     }
-    if (gs.FLIP >= 1) gs.FLIP = 0; else gs.FLIP += 1;
-    if (gs.CYCLE3 >= 2) gs.CYCLE3 = 0; else gs.CYCLE3 += 1;
-    if (gs.CYCLE4 >= 3) gs.CYCLE4 = 0; else gs.CYCLE4 += 1;
-    if (gs.BOSSWAIT0 >= 13) gs.BOSSWAIT0 = 0; else gs.BOSSWAIT0 += 1;
-    if (gs.BOSSWAIT1 >= 24) gs.BOSSWAIT1 = 0; else gs.BOSSWAIT1 += 1;
-    if (gs.BOSSWAIT2 >= 14) gs.BOSSWAIT2 = 0; else gs.BOSSWAIT2 += 1;
+    if (gs.FLIP >= 1)
+        gs.FLIP = 0;
+    else
+        gs.FLIP += 1;
+    if (gs.CYCLE3 >= 2)
+        gs.CYCLE3 = 0;
+    else
+        gs.CYCLE3 += 1;
+    if (gs.CYCLE4 >= 3)
+        gs.CYCLE4 = 0;
+    else
+        gs.CYCLE4 += 1;
+    if (gs.BOSSWAIT0 >= 13)
+        gs.BOSSWAIT0 = 0;
+    else
+        gs.BOSSWAIT0 += 1;
+    if (gs.BOSSWAIT1 >= 24)
+        gs.BOSSWAIT1 = 0;
+    else
+        gs.BOSSWAIT1 += 1;
+    if (gs.BOSSWAIT2 >= 14)
+        gs.BOSSWAIT2 = 0;
+    else
+        gs.BOSSWAIT2 += 1;
     if (gs.DAMAGECOUNT >= 13) {
         gs.DAMAGECOUNT = 0;
         gs.BOSS.DAMAGE = false;

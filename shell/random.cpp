@@ -15,7 +15,9 @@ double Random::Rnd() {
 }
 
 // The same clock reading gives the same numbers: a headless run is reproducible.
-void Random::Randomize() { rng_.seed(seed_ ^ (static_cast<uint64_t>(clock_.NowMs()) * 0x9E3779B97F4A7C15ull)); }
+void Random::Randomize() {
+    rng_.seed(seed_ ^ (static_cast<uint64_t>(clock_.NowMs()) * 0x9E3779B97F4A7C15ull));
+}
 
 void Random::Seed(uint64_t seed) {
     seed_ = seed;

@@ -6,12 +6,12 @@ namespace orbiline {
 
 void Form1::StatusDisplay() {
     const std::string sep = "  ";
-    Text1.SetCaption(FormatPlain(gs.DAMAGECOUNT) + sep + FormatPlain(gs.RENSA) + sep +
-                     FormatPlain(gs.FLIP) + sep + FormatPlain(gs.LIFE) + sep + FormatPlain(gs.BOSS.HP));
+    Text1.SetCaption(FormatPlain(gs.DAMAGECOUNT) + sep + FormatPlain(gs.RENSA) + sep + FormatPlain(gs.FLIP) +
+                     sep + FormatPlain(gs.LIFE) + sep + FormatPlain(gs.BOSS.HP));
     Text2.SetCaption(FormatPadded(gs.STAGECOUNT, 3) + sep + FormatPlain(gs.ENERGY) + sep +
                      FormatPlain(gs.BOSS.COUNT));
     Label1.SetCaption(FormatPadded(gs.SCORE, 7));
-    Label2.SetCaption(FormatPlain(gs.RENSA) + "連鎖");
+    Label2.SetCaption(FormatPlain(gs.RENSA) + Words().chain);
 
     const int gaugeY = FIELD_INNER_H + 10;
     DrawGauge(Spr::GAUGEFRAMESPR, 10, gaugeY, -1);

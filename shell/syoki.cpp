@@ -10,8 +10,8 @@ namespace orbiline {
 namespace {
 constexpr Color kWhite = RGB(255, 255, 255);
 constexpr Color kBlack = RGB(0, 0, 0);
-constexpr int kFrameBorderPx = 4;   // left + right window border
-constexpr int kCaptionBarPx = 30;   // title bar + top and bottom border
+constexpr int kFrameBorderPx = 4;  // left + right window border
+constexpr int kCaptionBarPx = 30;  // title bar + top and bottom border
 }  // namespace
 
 void Form1::SYOKI() {
@@ -44,10 +44,10 @@ void Form1::SYOKI() {
     // The sprite sheet; a sheet too small for the layout is as unusable as a missing one.
     auto sheet = LoadPictureOrExit("wind.gif");
     if (sheet->Width() < SHEET_MIN_W || sheet->Height() < SHEET_MIN_H) {
-        std::string message = "The picture \"wind.gif\" in the folder \"" + display.AppPath() +
-                              "\" is " + std::to_string(sheet->Width()) + " x " +
-                              std::to_string(sheet->Height()) + " pixels; the sprite sheet must be at least " +
-                              std::to_string(SHEET_MIN_W) + " x " + std::to_string(SHEET_MIN_H) + ".";
+        std::string message = "The picture \"wind.gif\" in the folder \"" + display.AppPath() + "\" is " +
+                              std::to_string(sheet->Width()) + " x " + std::to_string(sheet->Height()) +
+                              " pixels; the sprite sheet must be at least " + std::to_string(SHEET_MIN_W) +
+                              " x " + std::to_string(SHEET_MIN_H) + ".";
         std::fprintf(stderr, "orbiline: %s\n", message.c_str());
         display.MsgBox(message);
         display.End(1);
@@ -61,7 +61,7 @@ void Form1::SYOKI() {
     Frame1.SetCaption("Score");
     Frame2.Left = frameLeft;
     Frame2.Width = Frame2.Width + 10;
-    Frame2.SetCaption("連鎖");
+    Frame2.SetCaption(Words().chainFrame);
     Frame3.Left = frameLeft;
     Frame3.Width = Frame3.Width + 10;
     Frame3.SetCaption("Hi score");
@@ -76,7 +76,7 @@ void Form1::SYOKI() {
     Label2.Left = 250;
     Label2.BackColor = kBlack;
     Label2.ForeColor = kWhite;
-    Label2.SetCaption(FormatPlain(gs.RENSA) + "連鎖");
+    Label2.SetCaption(FormatPlain(gs.RENSA) + Words().chain);
 
     // The three high scores.
     for (Control* l : {&Label3, &Label4, &Label5}) {
@@ -125,8 +125,13 @@ void Form1::TitleSetup() {
     Picture4.Left = 18;
 
     // The two menu entries.
-    struct Item { Control* label; int top; const char* caption; };
-    for (const Item& item : {Item{&Label9, 240, "ノーマルモード"}, Item{&Label10, 280, "エンドレスモード"}}) {
+    struct Item {
+        Control* label;
+        int top;
+        const char* caption;
+    };
+    for (const Item& item :
+         {Item{&Label9, 240, Words().normalMode}, Item{&Label10, 280, Words().endlessMode}}) {
         item.label->Left = 70;
         item.label->Top = item.top;
         item.label->SetCaption(item.caption);

@@ -77,10 +77,19 @@ TEST(Arithmetic, RoundingNeedsNoLibrary) {
         double v;
         int32_t even, part;
     } cases[] = {
-        {2.5, 2, 2},     {3.5, 4, 3},       {-1.5, -2, -2},   {-2.5, -2, -3},     {0.49999999999999994, 0, 0},
-        {1.3, 1, 1},     {-0.5, 0, -1},     {2147483647.0, INT32_MAX, INT32_MAX},
-        {-2147483648.0, INT32_MIN, INT32_MIN}, {2147483648.0, INT32_MIN, INT32_MIN}, {-3e9, INT32_MIN, INT32_MIN},
-        {NAN, INT32_MIN, INT32_MIN},          {INFINITY, INT32_MIN, INT32_MIN},
+        {2.5, 2, 2},
+        {3.5, 4, 3},
+        {-1.5, -2, -2},
+        {-2.5, -2, -3},
+        {0.49999999999999994, 0, 0},
+        {1.3, 1, 1},
+        {-0.5, 0, -1},
+        {2147483647.0, INT32_MAX, INT32_MAX},
+        {-2147483648.0, INT32_MIN, INT32_MIN},
+        {2147483648.0, INT32_MIN, INT32_MIN},
+        {-3e9, INT32_MIN, INT32_MIN},
+        {NAN, INT32_MIN, INT32_MIN},
+        {INFINITY, INT32_MIN, INT32_MIN},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RoundEven(c.v), c.even) << c.v;

@@ -68,8 +68,8 @@ TEST(BitBlt, EachOperationOnChosenValues) {
         {Rop::SRCCOPY, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0xF0, 0x0F), RGB(0xF0, 0xF0, 0x0F)},
         {Rop::SRCCOPY, kStar, kBlack, kBlack},
         {Rop::SRCAND, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0xF0, 0x0F), RGB(0x10, 0x30, 0x06)},
-        {Rop::SRCAND, kStar, kWhite, kStar},  // a white mask keeps the destination
-        {Rop::SRCAND, kStar, kBlack, kBlack}, // a black mask clears it
+        {Rop::SRCAND, kStar, kWhite, kStar},   // a white mask keeps the destination
+        {Rop::SRCAND, kStar, kBlack, kBlack},  // a black mask clears it
         {Rop::SRCINVERT, RGB(0x12, 0x34, 0x56), RGB(0xF0, 0xF0, 0x0F), RGB(0xE2, 0xC4, 0x59)},
         {Rop::SRCINVERT, kBlack, RGB(0x40, 0x80, 0xC0), RGB(0x40, 0x80, 0xC0)},
         {Rop::SRCINVERT, kStar, kBlack, kStar},  // a black image keeps the destination
@@ -81,7 +81,8 @@ TEST(BitBlt, EachOperationOnChosenValues) {
         Surface src(2, 2, RGB(9, 9, 9));
         src.SetPixel(1, 0, c.src);
         BitBlt(dst, 1, 1, 1, 1, src, 1, 0, c.op);
-        EXPECT_EQ(dst.Pixel(1, 1), c.want) << std::hex << c.dst << " op " << static_cast<int>(c.op) << " " << c.src;
+        EXPECT_EQ(dst.Pixel(1, 1), c.want)
+            << std::hex << c.dst << " op " << static_cast<int>(c.op) << " " << c.src;
         // Only the one pixel of the rectangle changed.
         Surface untouched(3, 3, RGB(1, 2, 3));
         untouched.SetPixel(1, 1, c.want);
@@ -134,10 +135,8 @@ TEST(BitBlt, ClipsAgainstTheSource) {
         int sx, sy, w, h;
     };
     const Rect rects[] = {
-        {"past the right edge", 30, 5, 16, 16},
-        {"past the bottom edge", 5, 20, 16, 16},
-        {"negative origin", -6, -3, 16, 16},
-        {"wholly outside", 40, 0, 16, 16},
+        {"past the right edge", 30, 5, 16, 16},     {"past the bottom edge", 5, 20, 16, 16},
+        {"negative origin", -6, -3, 16, 16},        {"wholly outside", 40, 0, 16, 16},
         {"larger than the source", -5, -5, 60, 60},
     };
     for (const Rect& r : rects) {
@@ -178,7 +177,8 @@ protected:
                 int fx = x + i, fy = y + j;
                 if (fx < 0 || fy < 0 || fx >= out.Width() || fy >= out.Height()) continue;
                 Color img = Sheet().Pixel(d.ImageX + i, d.ImageY + j);
-                Color c = d.Masked ? (before.Pixel(fx, fy) & Sheet().Pixel(d.MaskX + i, d.MaskY + j)) ^ img : img;
+                Color c =
+                    d.Masked ? (before.Pixel(fx, fy) & Sheet().Pixel(d.MaskX + i, d.MaskY + j)) ^ img : img;
                 out.SetPixel(fx, fy, c);
             }
         return out;
@@ -211,12 +211,13 @@ TEST_F(MaskedDraw, PartlyOutsideSpritesAreClipped) {
         int x, y;
     };
     const Case cases[] = {
-        {Spr::OWNSPR, -15, 288},  {Spr::OWNSPR, 170, 300}, {Spr::TAMASPR, 88, -10},
+        {Spr::OWNSPR, -15, 288},  {Spr::OWNSPR, 170, 300},   {Spr::TAMASPR, 88, -10},
         {Spr::ENESPR1, -20, 100}, {Spr::BOSSSPR1, 150, -40}, {Spr::HITSPR, 170, 300},
         {Spr::ENESPR2, 40, 316},  {Spr::BOMBSPR2, -32, 40},  {Spr::GLENTRASPR2, 188, 10},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(SpriteOf(c.s).Name) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
+        SCOPED_TRACE(std::string(SpriteOf(c.s).Name) + " at " + std::to_string(c.x) + "," +
+                     std::to_string(c.y));
         Field() = Pattern(Field().Width(), Field().Height(), 77);
         const Surface before = Field();
         g.form.DrawSprite(c.s, c.x, c.y);

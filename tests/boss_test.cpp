@@ -29,9 +29,7 @@ struct BossGame {
         boss().VY = 0;
         boss().PATTERN = static_cast<uint8_t>(pattern);
     }
-    void Shot(int slot, int x, int y) {
-        gs().OWNTAMA[slot] = {x, y, 0, -8, true};
-    }
+    void Shot(int slot, int x, int y) { gs().OWNTAMA[slot] = {x, y, 0, -8, true}; }
     std::vector<DrawCall> Sprites(Spr s) const { return testing::SpriteDraws(log, s); }
     // Start slot of the volley launched in the last BOSSDRAW, or -1: a bullet launched this
     // frame has moved once from Y 64.
@@ -45,7 +43,8 @@ struct BossGame {
 };
 
 TEST(BossEntry, EntersOnceWithAnEnergyBonusCappedAt540) {
-    const std::pair<int32_t, int32_t> cases[] = {{500, 540}, {-3, 132}, {0, 135}, {405, 540}, {404, 539}, {540, 540}};
+    const std::pair<int32_t, int32_t> cases[] = {{500, 540}, {-3, 132},  {0, 135},
+                                                 {405, 540}, {404, 539}, {540, 540}};
     for (auto [before, after] : cases) {
         BossGame bg;
         bg.gs().ENERGY = before;
@@ -202,7 +201,10 @@ TEST(BossDamage, OverlayAlternatesFlashImagesOnFlipZeroFrames) {
         Spr overlay;
         int flashflipAfter;
     } steps[] = {
-        {0, Spr::BOSSFLASHSPR1, 1}, {1, Spr::BOSSSPR1, 1}, {0, Spr::BOSSFLASHSPR2, 0}, {0, Spr::BOSSFLASHSPR1, 1},
+        {0, Spr::BOSSFLASHSPR1, 1},
+        {1, Spr::BOSSSPR1, 1},
+        {0, Spr::BOSSFLASHSPR2, 0},
+        {0, Spr::BOSSFLASHSPR1, 1},
     };
     for (const Step& s : steps) {
         bg.log.clear();
@@ -266,12 +268,13 @@ TEST(BossBullets, SpreadAndFanGroups) {
     for (int i = 0; i < 3; ++i) {
         const SHOTDATA& s = bg.gs().BOSSTAMA[i];
         EXPECT_EQ(std::tie(s.X, s.Y, s.VX, s.VY, s.FLAG),
-                  std::tie(spread[i].X, spread[i].Y, spread[i].VX, spread[i].VY, spread[i].FLAG)) << i;
+                  std::tie(spread[i].X, spread[i].Y, spread[i].VX, spread[i].VY, spread[i].FLAG))
+            << i;
     }
     EXPECT_FALSE(bg.gs().BOSSTAMA[3].FLAG);
 
     bg.boss().PATTERN = 1;
-    bg.gs().BOSSTAMA[101].FLAG = true;  // first start busy: the next start is used
+    bg.gs().BOSSTAMA[101].FLAG = true;           // first start busy: the next start is used
     bg.gs().BOSSTAMA[112] = {0, 0, 0, 0, true};  // in the group: overwritten anyway
     bg.g.form.BOSSTAMASET();
     for (int k = 0; k < 16; ++k) {

@@ -28,7 +28,7 @@ TEST(Ring, TwelveParticlesAtRadiusFour) {
     g.form.GLENTRASET(100, 100);
     g.form.GLENTRADRAW();
 
-    const double x[] = {103.5103, 102.1612, 100.2829, 98.3354, 96.7954, 96.0400,
+    const double x[] = {103.5103, 102.1612, 100.2829, 98.3354,  96.7954,  96.0400,
                         96.2542,  97.3854,  99.1568,  101.1346, 102.8347, 103.8407};
     const int y[] = {102, 103, 104, 104, 102, 101, 99, 97, 96, 96, 97, 99};
     const int drawnX[] = {104, 102, 100, 98, 97, 96, 96, 97, 99, 101, 103, 104};
@@ -155,7 +155,10 @@ TEST(Ring, TwelfthRequestIsDroppedAndCutsTheChain) {
 }
 
 TEST(Explosion, FrameSequencesByStartingParity) {
-    struct Case { int firstFlip; std::vector<int> frames; };
+    struct Case {
+        int firstFlip;
+        std::vector<int> frames;
+    };
     const Case cases[] = {
         {1, {0, 1, 1, 2, 2, 3, 3}},
         {0, {0, 0, 1, 1, 2, 2, 3, 3}},

@@ -90,9 +90,12 @@ TEST(BossExplosion, SpritesCycleAtTheirOwnPaceForSeventyCalls) {
         EXPECT_EQ(g.gs().SCORE, call == 70 ? 11234 : 1234);
     }
     // Counters start at 0, so the calls see FLIP 1, 0, ...; CYCLE3 1, 2, 0, ...; CYCLE4 1, 2, 3, 0, ...
-    EXPECT_EQ(std::vector<int>(f1.begin(), f1.begin() + 10), (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 0, 0, 1}));
-    EXPECT_EQ(std::vector<int>(f2.begin(), f2.begin() + 11), (std::vector<int>{0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0}));
-    EXPECT_EQ(std::vector<int>(f3.begin(), f3.begin() + 10), (std::vector<int>{0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
+    EXPECT_EQ(std::vector<int>(f1.begin(), f1.begin() + 10),
+              (std::vector<int>{0, 1, 1, 2, 2, 3, 3, 0, 0, 1}));
+    EXPECT_EQ(std::vector<int>(f2.begin(), f2.begin() + 11),
+              (std::vector<int>{0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 0}));
+    EXPECT_EQ(std::vector<int>(f3.begin(), f3.begin() + 10),
+              (std::vector<int>{0, 1, 1, 1, 1, 2, 2, 2, 2, 3}));
     // Cleared: nothing more is drawn or counted by the explosion.
     log.clear();
     g.form.BOSSBOMB();
@@ -134,7 +137,8 @@ TEST(StageClear, CaptionsBonusAndEnd) {
                 break;
             }
             ASSERT_EQ(g.gs().BOSS.COUNT, count);
-            for (int k = 0; k < 4; ++k) EXPECT_EQ(captions[k]->Visible, count >= appearsAt[k]) << count << " " << k;
+            for (int k = 0; k < 4; ++k)
+                EXPECT_EQ(captions[k]->Visible, count >= appearsAt[k]) << count << " " << k;
             if (count == 220 || count == 279) {
                 EXPECT_EQ(g.form.Label12.Caption(), "SCORE :11234") << count;
             }

@@ -44,7 +44,8 @@ Box BoundsOf(const Surface& s, Color c) {
     Box b{s.Width(), s.Height(), 0, 0};
     for (int y = 0; y < s.Height(); ++y)
         for (int x = 0; x < s.Width(); ++x)
-            if (s.Pixel(x, y) == c) b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
+            if (s.Pixel(x, y) == c)
+                b = Box{std::min(b.x0, x), std::min(b.y0, y), std::max(b.x1, x + 1), std::max(b.y1, y + 1)};
     return b;
 }
 
@@ -97,7 +98,8 @@ TEST(Compose, StartUpShowsOnlyTheCover) {
     // Everything else is the cover's white: the playfield, frames and labels lie beneath.
     for (int y = 0; y < out.Height(); ++y)
         for (int x = 0; x < out.Width(); ++x) {
-            if (picture.Contains(x, y) || cursor.Contains(x, y) || normal.Contains(x, y) || endless.Contains(x, y))
+            if (picture.Contains(x, y) || cursor.Contains(x, y) || normal.Contains(x, y) ||
+                endless.Contains(x, y))
                 continue;
             ASSERT_EQ(out.Pixel(x, y), kWhite) << x << "," << y;
         }
@@ -185,10 +187,11 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
     };
     const Color back = RGB(0, 0, 200);
     media::TextRenderer text;
-    for (const Case& c : {Case{"larger than its picture", 12, 10, 5, 4, false, true},
-                          Case{"bordered, larger", 12, 10, 5, 4, true, true},
-                          Case{"picture clipped", 6, 5, 9, 8, true, true}, Case{"no picture", 8, 6, 0, 0, false, false},
-                          Case{"picture exactly fills", 9, 7, 5, 3, true, true}}) {
+    for (const Case& c :
+         {Case{"larger than its picture", 12, 10, 5, 4, false, true},
+          Case{"bordered, larger", 12, 10, 5, 4, true, true}, Case{"picture clipped", 6, 5, 9, 8, true, true},
+          Case{"no picture", 8, 6, 0, 0, false, false},
+          Case{"picture exactly fills", 9, 7, 5, 3, true, true}}) {
         SCOPED_TRACE(c.what);
         Window win;
         win.ClientWidth = 20;
@@ -216,11 +219,13 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
                 ASSERT_EQ(whole.Pixel(x, y), want) << x << "," << y;
             }
         // Any part composed alone gives the same pixels there.
-        for (const media::Rect part : {media::Rect{4, 3, 7, 5}, media::Rect{0, 5, 20, 6}, media::Rect{9, 0, 20, 16}}) {
+        for (const media::Rect part :
+             {media::Rect{4, 3, 7, 5}, media::Rect{0, 5, 20, 6}, media::Rect{9, 0, 20, 16}}) {
             Surface parts(20, 16, kBlack);
             media::ComposeArea(win, text, parts, part);
             for (int y = part.Y0; y < part.Y1; ++y)
-                for (int x = part.X0; x < part.X1; ++x) ASSERT_EQ(parts.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
+                for (int x = part.X0; x < part.X1; ++x)
+                    ASSERT_EQ(parts.Pixel(x, y), whole.Pixel(x, y)) << x << "," << y;
         }
     }
 }
@@ -253,7 +258,8 @@ TEST_F(ComposeChanges, PlayFramesRedrawTheFieldAndGaugeNotTheUnchangedCaptions) 
     g.form.StartPlay();
     Step("start of play");
     const Control& score = g.form.Label1;
-    const int sx = g.form.Frame1.LeftPx() + score.LeftPx() + 1, sy = g.form.Frame1.TopPx() + score.TopPx() + 1;
+    const int sx = g.form.Frame1.LeftPx() + score.LeftPx() + 1,
+              sy = g.form.Frame1.TopPx() + score.TopPx() + 1;
     for (int frame = 0; frame < 3; ++frame) {
         g.form.StageFrame();
         Step("a stage frame");
@@ -349,8 +355,8 @@ TEST_F(ComposePlay, LabelPositionsInFrames) {
         int x, y;  // expected, in client pixels
     };
     const std::vector<Case> cases = {
-        {&g.form.Label1, &g.form.Frame1, 197 + 17, 24 + 24},  // 250, 360 twips: 16.67 rounds to 17
-        {&g.form.Label2, &g.form.Frame2, 197 + 17, 96 + 16},  // 250, 240
+        {&g.form.Label1, &g.form.Frame1, 197 + 17, 24 + 24},   // 250, 360 twips: 16.67 rounds to 17
+        {&g.form.Label2, &g.form.Frame2, 197 + 17, 96 + 16},   // 250, 240
         {&g.form.Label3, &g.form.Frame3, 197 + 16, 176 + 16},  // 240, 240
         {&g.form.Label4, &g.form.Frame3, 197 + 16, 176 + 40},  // 240, 600
         {&g.form.Label5, &g.form.Frame3, 197 + 16, 176 + 64},  // 240, 960
@@ -380,8 +386,8 @@ TEST_F(ComposePlay, NumbersFitTheirFrames) {
         Control* frame;
         const char* caption;
     };
-    for (const Case& c : {Case{&g.form.Label1, &g.form.Frame1, "9999990"},
-                          Case{&g.form.Label3, &g.form.Frame3, "9999990"}}) {
+    for (const Case& c :
+         {Case{&g.form.Label1, &g.form.Frame1, "9999990"}, Case{&g.form.Label3, &g.form.Frame3, "9999990"}}) {
         SCOPED_TRACE(c.label->Name);
         c.label->SetCaption(c.caption);
         EXPECT_LE(c.label->LeftPx() + c.label->WidthPx(), c.frame->Width - 2);
@@ -432,7 +438,8 @@ TEST_F(ComposePlay, PlayfieldLabelsClipToTheInnerArea) {
             if (out.Pixel(x, y) == before.Pixel(x, y)) {
                 continue;
             }
-            ASSERT_TRUE(x >= 2 && x < 190 && y >= 2 && y < 318) << "drawn outside the inner area at " << x << "," << y;
+            ASSERT_TRUE(x >= 2 && x < 190 && y >= 2 && y < 318)
+                << "drawn outside the inner area at " << x << "," << y;
             ++changedInside;
         }
     EXPECT_GT(changedInside, 20);
@@ -447,9 +454,12 @@ TEST(Text, MeasureMatchesWhatIsDrawn) {
         int px;  // the size in pixels at 96 dpi
     };
     const std::vector<Case> cases = {
-        {Font{12, true, true}, "0000000", 16}, {Font{9, false, false}, "連鎖", 12},
-        {Font{15.75, true, true}, "エンドレスモード", 21}, {Font{12, false, false}, "ENERGY(10) :★★", 16},
-        {Font{8.25, true, true}, "ENDLESS", 11}, {Font{24, true, true}, "GAME", 32},
+        {Font{12, true, true}, "0000000", 16},
+        {Font{9, false, false}, "連鎖", 12},
+        {Font{15.75, true, true}, "エンドレスモード", 21},
+        {Font{12, false, false}, "ENERGY(10) :★★", 16},
+        {Font{8.25, true, true}, "ENDLESS", 11},
+        {Font{24, true, true}, "GAME", 32},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);
@@ -465,14 +475,17 @@ TEST(Text, MeasureMatchesWhatIsDrawn) {
         for (int y = 0; y < s.Height(); ++y)
             for (int x = 0; x < s.Width(); ++x)
                 if (s.Pixel(x, y) != kBlack) {
-                    ink = Box{std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x + 1), std::max(ink.y1, y + 1)};
-                    ASSERT_TRUE(x >= 20 && x < 20 + size.Width && y >= 20 && y < 20 + size.Height) << x << "," << y;
+                    ink = Box{std::min(ink.x0, x), std::min(ink.y0, y), std::max(ink.x1, x + 1),
+                              std::max(ink.y1, y + 1)};
+                    ASSERT_TRUE(x >= 20 && x < 20 + size.Width && y >= 20 && y < 20 + size.Height)
+                        << x << "," << y;
                 }
         EXPECT_GE(ink.x1, 20 + size.Width - 4);
     }
     // Bold is wider, italic leans: both change what is drawn.
     const std::string s = "Hi score";
-    EXPECT_GT(text.MeasureText(Font{12, true, false}, s).Width, text.MeasureText(Font{12, false, false}, s).Width);
+    EXPECT_GT(text.MeasureText(Font{12, true, false}, s).Width,
+              text.MeasureText(Font{12, false, false}, s).Width);
     Surface upright(120, 30, kBlack), italic(120, 30, kBlack);
     text.DrawText(upright, 0, 0, Font{12, false, false}, s, kWhite);
     text.DrawText(italic, 0, 0, Font{12, false, true}, s, kWhite);
@@ -521,7 +534,8 @@ void DamagePicture(const fs::path& file, Damage damage) {
 TEST(StartupPictures, MissingOrBrokenPictureEndsWithStatusOne) {
     const char* damages[] = {"missing", "empty", "directory", "truncated", "not a GIF"};
     for (const char* name : {"wind.gif", "title.gif", "title2.gif"}) {
-        for (Damage d : {Damage::Missing, Damage::Empty, Damage::Directory, Damage::Truncated, Damage::NotAGif}) {
+        for (Damage d :
+             {Damage::Missing, Damage::Empty, Damage::Directory, Damage::Truncated, Damage::NotAGif}) {
             SCOPED_TRACE(std::string(name) + ", " + damages[static_cast<int>(d)]);
             Game g(false);
             DamagePicture(g.folder.path() / name, d);

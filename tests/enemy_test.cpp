@@ -50,9 +50,8 @@ TEST(Enemy, KindZeroFrameTable) {
         if (g.gs().ENESHOT[0].FLAG) volleys[e.COUNT] = {g.gs().ENESHOT[0].X, g.gs().ENESHOT[0].Y};
     }
     const Step table[] = {
-        {1, 1, 55, true},   {2, 2, 53, false},  {3, 3, 51, false},  {4, 4, 48, false},
-        {18, 18, 22, false}, {38, 38, 2, false}, {40, 40, 2, true},  {48, 48, 0, false},
-        {75, 75, 18, true},  {162, 162, 325, false},
+        {1, 1, 55, true},   {2, 2, 53, false}, {3, 3, 51, false},  {4, 4, 48, false},  {18, 18, 22, false},
+        {38, 38, 2, false}, {40, 40, 2, true}, {48, 48, 0, false}, {75, 75, 18, true}, {162, 162, 325, false},
     };
     for (const Step& row : table) {
         const Step& got = byCount.at(row.count);
@@ -139,9 +138,8 @@ TEST(Enemy, KindSixAdvancesExactlyOnePerFrame) {
 
 TEST(Enemy, SpriteByKindAndFlip) {
     const Spr want[8][2] = {
-        {Spr::ENESPR2, Spr::ENESPR3}, {Spr::ENESPR2, Spr::ENESPR3},
-        {Spr::ENESPR1, Spr::ENESPR1}, {Spr::ENESPR1, Spr::ENESPR1},
-        {Spr::ENESPR4, Spr::ENESPR5}, {Spr::ENESPR4, Spr::ENESPR5},
+        {Spr::ENESPR2, Spr::ENESPR3}, {Spr::ENESPR2, Spr::ENESPR3}, {Spr::ENESPR1, Spr::ENESPR1},
+        {Spr::ENESPR1, Spr::ENESPR1}, {Spr::ENESPR4, Spr::ENESPR5}, {Spr::ENESPR4, Spr::ENESPR5},
         {Spr::ENESPR2, Spr::ENESPR2}, {Spr::ENESPR2, Spr::ENESPR2},
     };
     for (int kind = 0; kind < 8; ++kind) {
@@ -282,7 +280,7 @@ TEST(Volley, LaunchesThreeShotsFromTheMiddleOfTheLowerEdge) {
 
 TEST(Volley, OverlappingTriplesOverwriteWhatTheyCover) {
     const SHOTDATA marker{1, 2, 3, 4, true};
-    {   // slot 0 active, slot 2 free: triple 2 overwrites active 3 and 4
+    {  // slot 0 active, slot 2 free: triple 2 overwrites active 3 and 4
         Game g;
         SHOTDATA* s = g.gs().ENESHOT;
         s[0] = marker;
@@ -297,7 +295,7 @@ TEST(Volley, OverlappingTriplesOverwriteWhatTheyCover) {
         EXPECT_EQ(s[3].VX, 2);
         EXPECT_EQ(s[4].VX, -2);
     }
-    {   // an active straight shot in slot 2 is lost to triple 0
+    {  // an active straight shot in slot 2 is lost to triple 0
         Game g;
         SHOTDATA* s = g.gs().ENESHOT;
         s[2] = marker;
@@ -306,7 +304,7 @@ TEST(Volley, OverlappingTriplesOverwriteWhatTheyCover) {
         EXPECT_EQ(s[2].VX, -2);
         EXPECT_FALSE(s[3].FLAG);
     }
-    {   // slot 30 is only ever the left-hand shot of triple 28
+    {  // slot 30 is only ever the left-hand shot of triple 28
         Game g;
         SHOTDATA* s = g.gs().ENESHOT;
         for (int i = 0; i <= 26; i += 2) s[i] = marker;
@@ -315,7 +313,7 @@ TEST(Volley, OverlappingTriplesOverwriteWhatTheyCover) {
         EXPECT_EQ(s[30].VX, -2);
         EXPECT_TRUE(s[30].FLAG);
     }
-    {   // every even slot active: nothing is launched
+    {  // every even slot active: nothing is launched
         Game g;
         SHOTDATA* s = g.gs().ENESHOT;
         for (int i = 0; i <= 28; i += 2) s[i] = marker;
@@ -326,14 +324,17 @@ TEST(Volley, OverlappingTriplesOverwriteWhatTheyCover) {
 }
 
 TEST(Volley, ShotIsDrawnBeforeItsMoveAndLeavesOnlyRightOrBottom) {
-    struct Case { int x, y, vx, vy; bool stays; };
+    struct Case {
+        int x, y, vx, vy;
+        bool stays;
+    };
     const Case cases[] = {
-        {190, 100, 2, 4, true},    // X 192 stays
-        {191, 100, 2, 4, false},   // X 193 leaves
-        {50, 316, 0, 4, true},     // Y 320 stays
-        {50, 317, 0, 4, false},    // Y 321 leaves
-        {-8, 100, -2, 4, true},    // no left test
-        {50, -40, 0, 4, true},     // no top test
+        {190, 100, 2, 4, true},   // X 192 stays
+        {191, 100, 2, 4, false},  // X 193 leaves
+        {50, 316, 0, 4, true},    // Y 320 stays
+        {50, 317, 0, 4, false},   // Y 321 leaves
+        {-8, 100, -2, 4, true},   // no left test
+        {50, -40, 0, 4, true},    // no top test
     };
     for (const Case& c : cases) {
         Game g;

@@ -47,7 +47,9 @@ TEST(Folders, InstalledLayoutFindsPicturesRelativeAndSavesPerUser) {
 }
 
 TEST(Folders, UserSaveFolderFollowsXdgDataHomeOnlyWhenAbsolute) {
-    struct Case { std::string xdg, home, want; };
+    struct Case {
+        std::string xdg, home, want;
+    };
     for (const Case& c : std::vector<Case>{
              {"", "/home/p", "/home/p/.local/share/orbiline"},
              {"/data/p/", "/home/p", "/data/p/orbiline"},
@@ -98,7 +100,8 @@ TEST(Paths, MakeDirectoriesMakesEveryMissingFolderAndRefusesAFileInTheWay) {
 }
 
 TEST(CommandLine, ParsesOptionsOperandsAndErrors) {
-    const cli::Program p{"prog", "FILE", "does things", {{"--dir", "DIR", "a folder"}, {"--fast", "", "go fast"}}};
+    const cli::Program p{
+        "prog", "FILE", "does things", {{"--dir", "DIR", "a folder"}, {"--fast", "", "go fast"}}};
     auto parse = [&](std::vector<const char*> argv) {
         argv.insert(argv.begin(), "prog");
         return cli::Parse(p, "9.9", static_cast<int>(argv.size()), argv.data());
@@ -109,10 +112,18 @@ TEST(CommandLine, ParsesOptionsOperandsAndErrors) {
     EXPECT_TRUE(ok.arguments->Has("--fast"));
     EXPECT_EQ(ok.arguments->operands, (std::vector<std::string>{"f1", "--f2"}));
 
-    struct Case { std::vector<const char*> argv; int status; };
-    for (const Case& c : std::vector<Case>{
-             {{"--help"}, 0}, {{"-h"}, 0}, {{"--version"}, 0}, {{"--nope"}, 2}, {{"--dir"}, 2},
-             {{"--dir="}, 2}, {{"--fast=1"}, 2}, {{"-x"}, 2}}) {
+    struct Case {
+        std::vector<const char*> argv;
+        int status;
+    };
+    for (const Case& c : std::vector<Case>{{{"--help"}, 0},
+                                           {{"-h"}, 0},
+                                           {{"--version"}, 0},
+                                           {{"--nope"}, 2},
+                                           {{"--dir"}, 2},
+                                           {{"--dir="}, 2},
+                                           {{"--fast=1"}, 2},
+                                           {{"-x"}, 2}}) {
         ::testing::internal::CaptureStdout();
         ::testing::internal::CaptureStderr();
         auto r = parse(c.argv);
@@ -133,5 +144,6 @@ TEST(CommandLine, ParsesOptionsOperandsAndErrors) {
     const char* argv[] = {"game", "stray"};
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(cli::Parse(noOperands, "1", 2, argv).exitStatus, 2);
-    EXPECT_NE(::testing::internal::GetCapturedStderr().find("unexpected argument \"stray\""), std::string::npos);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("unexpected argument \"stray\""),
+              std::string::npos);
 }

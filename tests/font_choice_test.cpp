@@ -25,7 +25,8 @@ namespace {
 class FontChoice : public ::testing::Test {
 protected:
     void SetUp() override {
-        for (const char* v : {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FONTCONFIG_FILE"}) {
+        for (const char* v :
+             {"HOME", "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "FONTCONFIG_FILE"}) {
             const char* old = std::getenv(v);
             saved_.push_back({v, old ? std::optional<std::string>(old) : std::nullopt});
         }
@@ -41,8 +42,10 @@ protected:
     }
     void TearDown() override {
         for (const auto& [name, value] : saved_) {
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
         }
     }
     media::CaptionFaces Choose() {
@@ -54,7 +57,8 @@ protected:
 
     orbiline::testing::AssetFolder t_;
     std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-    std::string caption_ = (t_.path() / "fonts/p.ttf").string(), number_ = (t_.path() / "fonts/m.ttf").string();
+    std::string caption_ = (t_.path() / "fonts/p.ttf").string(),
+                number_ = (t_.path() / "fonts/m.ttf").string();
     media::CaptionFaces found_{{caption_, 0}, {number_, 1}};
     std::string file_;
     int lookups_ = 0;
@@ -88,7 +92,8 @@ TEST_F(FontChoice, AsksAgainWhenAFaceOrTheFontSetUpChanges) {
              fs::create_directories(t_.path() / "config/fontconfig");
              std::ofstream(t_.path() / "config/fontconfig/fonts.conf") << "<fontconfig/>";
          }},
-        {"a font folder of the user's made", [&] { fs::create_directories(t_.path() / ".local/share/fonts"); }},
+        {"a font folder of the user's made",
+         [&] { fs::create_directories(t_.path() / ".local/share/fonts"); }},
         {"fontconfig's user cache made", [&] { fs::create_directories(t_.path() / "cache/fontconfig"); }},
     };
     for (const Change& c : changes) {
@@ -115,9 +120,10 @@ TEST_F(FontChoice, ADamagedFileIsIgnoredAndRewritten) {
         good.assign(std::istreambuf_iterator<char>(in), {});
     }
     const std::string cut = good.substr(0, good.size() - 1);
-    for (const std::string& bad : {std::string(), cut, "orbiline-fonts 2" + good.substr(good.find('\n')),
-                                   good + "extra\n", good.substr(0, good.find("caption ")) + "caption 0 rel.ttf\n" +
-                                                         good.substr(good.find("number "))}) {
+    for (const std::string& bad :
+         {std::string(), cut, "orbiline-fonts 2" + good.substr(good.find('\n')), good + "extra\n",
+          good.substr(0, good.find("caption ")) + "caption 0 rel.ttf\n" +
+              good.substr(good.find("number "))}) {
         std::ofstream(file_, std::ios::trunc) << bad;
         lookups_ = 0;
         const media::CaptionFaces faces = Choose();

@@ -62,8 +62,9 @@ TEST(PlayerExplosion, TwoCyclesOnFlipZeroFramesThenGameOverCountsFromOne) {
         EXPECT_EQ(draws[0].y, 200);
         sprites.push_back(draws[0].sprite);
     }
-    const std::vector<Spr> expected = {Spr::BOMBSPR0, Spr::BOMBSPR1, Spr::BOMBSPR2, Spr::BOMBSPR3, Spr::BOMBSPR4,
-                                       Spr::BOMBSPR0, Spr::BOMBSPR1, Spr::BOMBSPR2, Spr::BOMBSPR3, Spr::BOMBSPR4};
+    const std::vector<Spr> expected = {Spr::BOMBSPR0, Spr::BOMBSPR1, Spr::BOMBSPR2, Spr::BOMBSPR3,
+                                       Spr::BOMBSPR4, Spr::BOMBSPR0, Spr::BOMBSPR1, Spr::BOMBSPR2,
+                                       Spr::BOMBSPR3, Spr::BOMBSPR4};
     EXPECT_EQ(sprites, expected);
     EXPECT_EQ(frame, 19);  // ten FLIP = 0 frames, the first right after the death frame
     // The call that set the flag already counted once.
@@ -205,7 +206,8 @@ TEST(GameOverDemo, DiesInTheStageAndSavesTheRanking) {
     EXPECT_EQ(start["controls"]["Label4"][3].str, "540");
     EXPECT_EQ(start["controls"]["Label5"][3].str, "100");
 
-    const testing::Json* over = run.First([](const testing::Json& r) { return r["state"]["GAMEOVERFLAG"].b; });
+    const testing::Json* over =
+        run.First([](const testing::Json& r) { return r["state"]["GAMEOVERFLAG"].b; });
     ASSERT_NE(over, nullptr);
     EXPECT_EQ((*over)["phase"].str, "stage");
     EXPECT_EQ((*over)["state"]["GAMEOVERCOUNT"].Int(), 1);

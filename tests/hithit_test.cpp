@@ -13,11 +13,15 @@ using testing::Game;
 using testing::LiveEnemy;
 
 TEST(HitHit, BoxEdgesWithARealAX) {
-    struct Case { double dx; int dy; bool hit; };
+    struct Case {
+        double dx;
+        int dy;
+        bool hit;
+    };
     const Case cases[] = {
-        {-13.9, 0, true}, {-14.0, 0, false}, {29.0, 0, true}, {29.999, 0, true}, {30.0, 0, false},
-        {0, 22, true},    {0, 23, false},    {0, -29, true},  {0, -30, false},
-        {-13.9, 22, true}, {29.999, -29, true},
+        {-13.9, 0, true}, {-14.0, 0, false}, {29.0, 0, true},     {29.999, 0, true},
+        {30.0, 0, false}, {0, 22, true},     {0, 23, false},      {0, -29, true},
+        {0, -30, false},  {-13.9, 22, true}, {29.999, -29, true},
     };
     for (const Case& c : cases) {
         Game g;
@@ -75,11 +79,15 @@ TEST(HitHit, DustAndRingDestroyWhateverTheHp) {
 }
 
 TEST(HitHit, RingKillScoresTenTimesTwoToTheNewCount) {
-    struct Case { int rensaBefore; int64_t scoreAdded; int energyAdded; int rensaAfter; };
+    struct Case {
+        int rensaBefore;
+        int64_t scoreAdded;
+        int energyAdded;
+        int rensaAfter;
+    };
     const Case cases[] = {
-        {1, 40, 8, 2}, {2, 80, 12, 3}, {3, 160, 16, 4}, {4, 320, 20, 5},
-        {9, 10240, 40, 10}, {19, 10485760, 80, 20}, {23, 167772160, 96, 24},
-        {24, 335544320, 100, 24},
+        {1, 40, 8, 2},      {2, 80, 12, 3},         {3, 160, 16, 4},         {4, 320, 20, 5},
+        {9, 10240, 40, 10}, {19, 10485760, 80, 20}, {23, 167772160, 96, 24}, {24, 335544320, 100, 24},
     };
     for (const Case& c : cases) {
         Game g;
@@ -96,7 +104,9 @@ TEST(HitHit, RingKillScoresTenTimesTwoToTheNewCount) {
 }
 
 TEST(HitHit, CapsApplyOnEveryCallEvenWithoutAHit) {
-    struct Case { int score, energy, wantScore, wantEnergy; };
+    struct Case {
+        int score, energy, wantScore, wantEnergy;
+    };
     const Case cases[] = {
         {9999999, 540, 9999999, 540},
         {10000000, 552, 9999990, 540},

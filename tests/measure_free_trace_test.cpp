@@ -41,7 +41,8 @@ std::string Replay(const std::filesystem::path& demo, bool odd) {
 
 TEST(MeasureFreeTrace, NoDemosTraceDependsOnCaptionSizes) {
     int demos = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(std::string(ORBILINE_TESTS_DIR) + "/demos")) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ORBILINE_TESTS_DIR) + "/demos")) {
         if (entry.path().extension() != ".demo") continue;
         ++demos;
         const int before = OddlyMeasuring::calls;

@@ -18,9 +18,9 @@ TEST(WrapLines, BreaksAtBlanksAndAfterSlashes) {
         {"exactly ten", 11, "exactly ten"},
         {"one two three", 7, "one two\nthree"},
         {"one two three", 6, "one\ntwo\nthree"},
-        {"a\nb c d", 3, "a\nb c\nd"},                    // existing line ends stay
+        {"a\nb c d", 3, "a\nb c\nd"},  // existing line ends stay
         {"\"/home/player/game/Dat.dat\"", 12, "\"/home/\nplayer/game/\nDat.dat\""},
-        {"abcdefghij", 4, "abcd\nefgh\nij"},              // no break point: cut
+        {"abcdefghij", 4, "abcd\nefgh\nij"},            // no break point: cut
         {"ランキング処理後", 8, "ランキン\nグ処理後"},  // two columns each, never cut inside one
     };
     for (const Case& c : cases) EXPECT_EQ(media::WrapLines(c.text, c.columns), c.expected) << c.text;
@@ -28,7 +28,8 @@ TEST(WrapLines, BreaksAtBlanksAndAfterSlashes) {
 
 TEST(WrapLines, TheSaveFailureFitsAndKeepsEveryCharacter) {
     const std::string text =
-        "Cannot save the high scores to the file \"/home/player/games/orbiline/lib/orbiline/Dat.dat\": cannot "
+        "Cannot save the high scores to the file \"/home/player/games/orbiline/lib/orbiline/Dat.dat\": "
+        "cannot "
         "create the temporary file: Permission denied";
     const std::string wrapped = media::WrapLines(text, 72);
     std::string rejoined;

@@ -36,6 +36,8 @@ struct Hostile {
     std::function<void(const fs::path&)> make;
     const char* reason;
 };
+// gtest names the parameter in its output; by default it dumps the object's bytes.
+void PrintTo(const Hostile& h, std::ostream* os) { *os << h.name; }
 
 const Hostile kHostile[] = {
     {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO"},
@@ -52,15 +54,18 @@ const Hostile kHostile[] = {
          fs::resize_file(p, 3ull << 30);
      },
      "too large"},
-    {"declares_20000_square", [](const fs::path& p) { WriteBytes(p, TinyGif(20000, 20000, 0, 0, 20000, 20000)); },
-     "20000 x 20000"},
-    {"declares_24000_square", [](const fs::path& p) { WriteBytes(p, TinyGif(24000, 24000, 0, 0, 24000, 24000)); },
-     "24000 x 24000"},
+    {"declares_20000_square",
+     [](const fs::path& p) { WriteBytes(p, TinyGif(20000, 20000, 0, 0, 20000, 20000)); }, "20000 x 20000"},
+    {"declares_24000_square",
+     [](const fs::path& p) { WriteBytes(p, TinyGif(24000, 24000, 0, 0, 24000, 24000)); }, "24000 x 24000"},
     {"small_screen_huge_frame", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 0, 0, 30000, 16)); },
      "30000 x 16"},
-    {"frame_placed_far_out", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 65535, 0, 16, 16)); }, "65535"},
-    {"zero_by_zero", [](const fs::path& p) { WriteBytes(p, TinyGif(0, 0, 0, 0, 0, 0)); }, "empty screen (0 x 0)"},
-    {"zero_sized_frame", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 0, 0, 16, 0)); }, "empty frame"},
+    {"frame_placed_far_out", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 65535, 0, 16, 16)); },
+     "65535"},
+    {"zero_by_zero", [](const fs::path& p) { WriteBytes(p, TinyGif(0, 0, 0, 0, 0, 0)); },
+     "empty screen (0 x 0)"},
+    {"zero_sized_frame", [](const fs::path& p) { WriteBytes(p, TinyGif(16, 16, 0, 0, 16, 0)); },
+     "empty frame"},
 };
 
 class HostilePictureTest : public ::testing::TestWithParam<Hostile> {};
@@ -111,7 +116,9 @@ TEST_P(HostilePictureTest, SwappedInDuringTheTitleKeepsThePictureShown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostilePictureTest, ::testing::ValuesIn(kHostile),
-                         [](const ::testing::TestParamInfo<Hostile>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Hostile>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // The bound itself: the largest side passes to the decoder, one more is refused.
 TEST(GifDimensions, BoundIsInclusive) {
@@ -121,21 +128,17 @@ TEST(GifDimensions, BoundIsInclusive) {
     };
     const unsigned m = media::kMaxPictureSide;
     const Case cases[] = {
-        {250, 190, 0, 0, 250, 190, true},
-        {m, m, 0, 0, m, m, true},
-        {m + 1, 1, 0, 0, 1, 1, false},
-        {1, m + 1, 0, 0, 1, 1, false},
-        {m, m, m - 10, 0, 10, 10, true},
-        {m, m, m - 10, 0, 11, 10, false},
-        {m, m, 0, m - 10, 10, 11, false},
-        {65535, 65535, 65535, 65535, 65535, 65535, false},
+        {250, 190, 0, 0, 250, 190, true}, {m, m, 0, 0, m, m, true},
+        {m + 1, 1, 0, 0, 1, 1, false},    {1, m + 1, 0, 0, 1, 1, false},
+        {m, m, m - 10, 0, 10, 10, true},  {m, m, m - 10, 0, 11, 10, false},
+        {m, m, 0, m - 10, 10, 11, false}, {65535, 65535, 65535, 65535, 65535, 65535, false},
     };
     for (const Case& c : cases) {
         const std::string gif = TinyGif(c.sw, c.sh, c.left, c.top, c.w, c.h);
         std::string error;
         EXPECT_EQ(media::CheckGifDimensions(gif.data(), gif.size(), &error), c.ok)
-            << c.sw << "x" << c.sh << " frame " << c.w << "x" << c.h << " at " << c.left << "," << c.top << ": "
-            << error;
+            << c.sw << "x" << c.sh << " frame " << c.w << "x" << c.h << " at " << c.left << "," << c.top
+            << ": " << error;
         EXPECT_EQ(error.empty(), c.ok) << error;
     }
     // A frame after an extension block is found too.

@@ -103,7 +103,8 @@ TEST(Recording, ChangedRandomValueStopsAtTheFirstCheckAfterTheStatesPart) {
         FAIL() << "no desync";
     } catch (const replay::Desync& d) {
         EXPECT_EQ(d.frame, expected);
-        EXPECT_NE(std::string(d.what()).find("desync at frame " + std::to_string(expected)), std::string::npos);
+        EXPECT_NE(std::string(d.what()).find("desync at frame " + std::to_string(expected)),
+                  std::string::npos);
         EXPECT_NE(std::string(d.what()).find(", first in "), std::string::npos) << d.what();
     }
 }
@@ -190,8 +191,8 @@ TEST(Recording, GameOverInTheWindowReplaysToTheSameScoresFile) {
     replay::Options o;
     o.folder = folder.str();
     replay::Result result{};
-    replay::RunToString(replay::LoadDemo(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo"), o,
-                        &result);
+    replay::RunToString(replay::LoadDemo(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo"),
+                        o, &result);
     EXPECT_EQ(result.why, replay::EndReason::Terminate);
     EXPECT_EQ(result.frame, 669);
     EXPECT_EQ(testing::ReadBytes(folder.path() / "Dat.dat"), "90,50,20\r\n");
@@ -206,7 +207,8 @@ TEST(Recording, TheRecordedTableReplacesTheFolders) {
     o.folder = folder.str();
     replay::Result result{};
     const std::string text =
-        testing::ReadBytes(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo") + "scores 50 20 10\n";
+        testing::ReadBytes(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo") +
+        "scores 50 20 10\n";
     replay::RunToString(replay::ParseDemo(text, "rec.demo"), o, &result);
     EXPECT_EQ(result.why, replay::EndReason::Terminate);
     EXPECT_EQ(result.frame, 669);

@@ -2,14 +2,19 @@
 // demos in tests/demos exist for, asserted on traces produced from the current game.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 
 #include "platform/media/png.hpp"
+#include "replay/recorder.hpp"
 #include "replay/replay.hpp"
 #include "replay/trace.hpp"
 #include "support/fixture.hpp"
+#include "support/helpers.hpp"
 #include "support/json.hpp"
 
 namespace orbiline {
@@ -21,7 +26,9 @@ using replay::DemoEvent;
 using testing::AssetFolder;
 using testing::Json;
 
-std::string DemoPath(const std::string& name) { return std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo"; }
+std::string DemoPath(const std::string& name) {
+    return std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo";
+}
 
 replay::Options In(const AssetFolder& folder) {
     replay::Options o;
@@ -122,6 +129,9 @@ TEST(DemoParse, RejectsBadDemosNamingTheLine) {
         {"frames -3\n", 1, "non-negative"},
         {"frames 99999999999999999999\n", 1, "non-negative"},
         {"Seed 1\n", 1, "unknown directive \"Seed\""},
+        {"language fr\n", 1, "\"language\" takes ja or en"},
+        {"language\n", 1, "\"language\" takes ja or en"},
+        {"language en ja\n", 1, "\"language\" takes ja or en"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -131,7 +141,8 @@ TEST(DemoParse, RejectsBadDemosNamingTheLine) {
         } catch (const DemoError& e) {
             EXPECT_EQ(e.line, c.line);
             EXPECT_EQ(e.file, "dir/bad.demo");
-            EXPECT_NE(std::string(e.what()).find("dir/bad.demo:" + std::to_string(c.line) + ": "), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find("dir/bad.demo:" + std::to_string(c.line) + ": "),
+                      std::string::npos)
                 << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
         }
@@ -162,17 +173,18 @@ TEST(ReplayTrace, RecordsKeysAndOrders) {
     }
     EXPECT_EQ(recs[11].Keys(), keysWith({"t", "n", "why"}));
 
-    const std::vector<std::string> controls = {"Picture3", "Shape1", "Label1",  "Label2",  "Label3",
-                                               "Label4",   "Label5", "Label6",  "Label7",  "Label8",
+    const std::vector<std::string> controls = {"Picture3", "Shape1",  "Label1",  "Label2", "Label3",
+                                               "Label4",   "Label5",  "Label6",  "Label7", "Label8",
                                                "Label11",  "Label12", "Label13", "Text1",  "Text2"};
     const std::vector<std::string> state = {
-        "UPKEY",      "DOWNKEY",   "LEFTKEY",   "RIGHTKEY",     "ZKEY",          "XREADY",     "XKEY",
-        "SHIELD",     "OWNX",      "OWNY",      "OWNFLAG",      "OWNBOMBFLAG",   "OWNBOMBCOUNT",
-        "GAMEOVERCOUNT", "GAMEOVERFLAG", "MUTEKI", "MUTEKICOUNT", "LIFE",       "OWNTAMA",    "TAMAHIT",
-        "DUST",       "GLENTRA",   "RENSA",     "ENE",          "BOSS",          "BOSSMODE",   "ENESHOT",
-        "BOSSTAMA",   "HAIKEI",    "ENERGY",    "HISCORE1",     "HISCORE2",      "HISCORE3",   "SCORE",
-        "ENDLESS",    "OWNBOMBLOOP", "TAMAWAIT", "SPAWNCOUNT",  "STAGECOUNT",    "FLIP",       "FLASHFLIP",
-        "CYCLE3",     "CYCLE4",    "BOSSWAIT0", "BOSSWAIT1",    "BOSSWAIT2",     "DAMAGECOUNT", "TITLESTEP"};
+        "UPKEY",        "DOWNKEY",       "LEFTKEY",      "RIGHTKEY",  "ZKEY",        "XREADY",
+        "XKEY",         "SHIELD",        "OWNX",         "OWNY",      "OWNFLAG",     "OWNBOMBFLAG",
+        "OWNBOMBCOUNT", "GAMEOVERCOUNT", "GAMEOVERFLAG", "MUTEKI",    "MUTEKICOUNT", "LIFE",
+        "OWNTAMA",      "TAMAHIT",       "DUST",         "GLENTRA",   "RENSA",       "ENE",
+        "BOSS",         "BOSSMODE",      "ENESHOT",      "BOSSTAMA",  "HAIKEI",      "ENERGY",
+        "HISCORE1",     "HISCORE2",      "HISCORE3",     "SCORE",     "ENDLESS",     "OWNBOMBLOOP",
+        "TAMAWAIT",     "SPAWNCOUNT",    "STAGECOUNT",   "FLIP",      "FLASHFLIP",   "CYCLE3",
+        "CYCLE4",       "BOSSWAIT0",     "BOSSWAIT1",    "BOSSWAIT2", "DAMAGECOUNT", "TITLESTEP"};
     for (const Json& r : recs) {
         EXPECT_EQ(r["controls"].Keys(), controls);
         EXPECT_EQ(r["state"].Keys(), state);
@@ -321,8 +333,8 @@ TEST(ReplayKeys, TapWithinOnePumpIsUnseenAndTheLimitPumpIsInTheEndRecord) {
         EXPECT_EQ(Num(*rec, "TITLESTEP"), n % 3) << n;
     }
     const Json& end = recs.back();
-    EXPECT_TRUE(Flag(end, "DOWNKEY"));  // delivered in the last pump
-    EXPECT_FALSE(Flag(end, "LEFTKEY")); // frame 11: after the end
+    EXPECT_TRUE(Flag(end, "DOWNKEY"));   // delivered in the last pump
+    EXPECT_FALSE(Flag(end, "LEFTKEY"));  // frame 11: after the end
     EXPECT_FALSE(Flag(end, "ZKEY"));
 }
 
@@ -347,11 +359,11 @@ TEST(ReplayTitle, EndlessModeDownTwiceXAndCOnTheTitle) {
     EXPECT_TRUE(Flag(f1, "ENDLESS"));
     EXPECT_EQ(f1["controls"]["Shape1"][2].Int(), 285);  // moved once, by 40
     EXPECT_EQ(f1["controls"]["Label11"][3].str, "ENDLESS");
-    EXPECT_FALSE(Flag(f1, "XKEY"));   // X on the title: Timer1 not yet enabled
-    EXPECT_FALSE(Flag(f1, "SHIELD")); // C on the title: no energy
-    EXPECT_TRUE(Flag(f1, "UPKEY"));   // Up after the start only sets its flag...
+    EXPECT_FALSE(Flag(f1, "XKEY"));    // X on the title: Timer1 not yet enabled
+    EXPECT_FALSE(Flag(f1, "SHIELD"));  // C on the title: no energy
+    EXPECT_TRUE(Flag(f1, "UPKEY"));    // Up after the start only sets its flag...
     EXPECT_TRUE(Flag(f1, "DOWNKEY"));
-    EXPECT_TRUE(Flag(f1, "ZKEY"));    // ...and the starting Z press counts as fire
+    EXPECT_TRUE(Flag(f1, "ZKEY"));  // ...and the starting Z press counts as fire
     for (const Json& r : recs) {
         if (r["t"].str == "start") continue;
         EXPECT_TRUE(Flag(r, "ENDLESS"));  // nor Up nor Z after the start touch the mode
@@ -437,10 +449,11 @@ TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
         EXPECT_EQ(Num(r, "OWNX"), 80);
         EXPECT_EQ(Num(r, "OWNY"), 288);
         EXPECT_EQ(r["state"]["BOSS"][4].Int(), 100);  // HP
-        EXPECT_FALSE(r["state"]["BOSS"][6].b);         // BOMB
-        EXPECT_FALSE(r["state"]["BOSS"][13].b);        // CLEARFLAG
+        EXPECT_FALSE(r["state"]["BOSS"][6].b);        // BOMB
+        EXPECT_FALSE(r["state"]["BOSS"][13].b);       // CLEARFLAG
         EXPECT_EQ(r["state"]["ENESHOT"].size(), 0u);
-        for (const Json& e : r["state"]["ENE"].arr) EXPECT_FALSE(e[6].b) << "enemy " << e[0].Int() << " alive";
+        for (const Json& e : r["state"]["ENE"].arr)
+            EXPECT_FALSE(e[6].b) << "enemy " << e[0].Int() << " alive";
         // Counters other than STAGECOUNT run on across the hand-over.
         EXPECT_EQ(Num(r, "SPAWNCOUNT"), 0);
         EXPECT_EQ(Num(r, "FLIP"), 0);
@@ -523,7 +536,147 @@ TEST(ReplayEnd, GameThatEndsItselfGivesATerminateRecord) {
     EXPECT_EQ(before["t"].str, "frame");
     EXPECT_EQ(end["n"].Int(), before["n"].Int() + 1);  // in place of the frame's own record
     EXPECT_EQ(end["msgbox"].size(), 2u);
-    EXPECT_EQ(end["draws"][0][0].str, "CLS");          // what the frame drew before the end
+    EXPECT_EQ(end["draws"][0][0].str, "CLS");  // what the frame drew before the end
+}
+
+// The window closed while the game's first end-of-game box is up: the run ends in that frame,
+// as the box found it, and nothing is saved.
+TEST(ReplayEnd, CloseAtTheMessageBoxEndsBeforeTheSave) {
+    replay::Result ended;
+    const std::string playedTrace = RunFile("sitting_duck", &ended);
+    const std::vector<Json> played = Records(playedTrace);
+    ASSERT_EQ(ended.why, replay::EndReason::Terminate);
+    const std::string closing =
+        testing::ReadBytes(DemoPath("sitting_duck")) + "\n" + std::to_string(ended.frame) + " close\n";
+    AssetFolder folder;
+    replay::Result closed;
+    const std::string closedTrace =
+        replay::RunToString(replay::ParseDemo(closing, "inline.demo"), In(folder), &closed);
+    const std::vector<Json> recs = Records(closedTrace);
+    EXPECT_EQ(closed.why, replay::EndReason::Close);
+    EXPECT_EQ(closed.frame, ended.frame);
+    const Json& end = recs.back();
+    EXPECT_EQ(end["why"].str, "close");
+    EXPECT_EQ(end["n"].Int(), ended.frame);
+    ASSERT_EQ(end["msgbox"].size(), 1u);
+    EXPECT_EQ(end["msgbox"][0].str, played.back()["msgbox"][0].str);
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "Dat.dat"));
+    // Every record before it is the game's own.
+    ASSERT_EQ(recs.size(), played.size());
+    const size_t lastLine = closedTrace.rfind('\n', closedTrace.size() - 2);
+    EXPECT_EQ(closedTrace.substr(0, lastLine), playedTrace.substr(0, lastLine));
+    // A close a frame earlier is one in that frame's pump, as always.
+    const std::string earlier =
+        testing::ReadBytes(DemoPath("sitting_duck")) + "\n" + std::to_string(ended.frame - 1) + " close\n";
+    AssetFolder other;
+    replay::Result pumped;
+    replay::RunToString(replay::ParseDemo(earlier, "inline.demo"), In(other), &pumped);
+    EXPECT_EQ(pumped.why, replay::EndReason::Close);
+    EXPECT_EQ(pumped.frame, ended.frame - 1);
+}
+
+// What --check prints: how the game ended, its score and the checks it passed.
+TEST(ReplayEnd, ResultTellsTheEndingTheScoreAndTheChecks) {
+    struct Case {
+        const char* demo;
+        replay::EndReason why;
+        bool cleared;
+    };
+    for (const Case& c : {Case{"endings_gameover", replay::EndReason::Terminate, false},
+                          Case{"endings_clear", replay::EndReason::Terminate, true},
+                          Case{"endings_bossdeath", replay::EndReason::Terminate, false},
+                          Case{"close_play", replay::EndReason::Close, false}}) {
+        SCOPED_TRACE(c.demo);
+        replay::Result r;
+        const std::vector<Json> recs = Records(RunFile(c.demo, &r));
+        EXPECT_EQ(r.why, c.why);
+        EXPECT_EQ(r.cleared, c.cleared);
+        EXPECT_EQ(r.score, Num(recs.back(), "SCORE"));
+        EXPECT_EQ(r.checksPassed, 0u);
+    }
+    AssetFolder folder;
+    testing::WriteBytes(folder.path() / "Dat.dat", "50,20,10\r\n");
+    const replay::Demo recorded = replay::LoadDemo(DemoPath("recorded_gameover"));
+    replay::Result r;
+    replay::RunToString(recorded, In(folder), &r);
+    EXPECT_GE(recorded.checks.size(), 10u);
+    EXPECT_EQ(r.checksPassed, recorded.checks.size());
+    EXPECT_EQ(r.score, 90);
+}
+
+// A replay keeps its high scores where it is told, never beside the pictures.
+TEST(ReplayFolders, TheScoresGoToTheSaveFolder) {
+    AssetFolder pictures;
+    AssetFolder scores;
+    replay::Options o = In(pictures);
+    o.saveFolder = (scores.path() / "sub").string();
+    const std::string text = "scores 1000 540 100\n" + testing::ReadBytes(DemoPath("endings_gameover"));
+    replay::Result r;
+    replay::RunToString(replay::ParseDemo(text, "inline.demo"), o, &r);
+    ASSERT_EQ(r.why, replay::EndReason::Terminate);
+    EXPECT_FALSE(std::filesystem::exists(pictures.path() / "Dat.dat"));
+    EXPECT_EQ(testing::ReadBytes(scores.path() / "sub" / "Dat.dat"), "1000,540,540\r\n");
+}
+
+// English captions: the menu, the chain, both end messages; everything else as in Japanese.
+// A demo without a language line is Japanese, as every demo was.
+TEST(ReplayLanguage, EnglishCaptionsAndTheSameGame) {
+    const std::string gameover = testing::ReadBytes(DemoPath("endings_gameover"));
+    AssetFolder ja, en;
+    const std::string jaTrace = replay::RunToString(replay::ParseDemo(gameover, "ja.demo"), In(ja));
+    const std::string enTrace =
+        replay::RunToString(replay::ParseDemo("language en\n" + gameover, "en.demo"), In(en));
+    const std::vector<Json> japanese = Records(jaTrace);
+    const std::vector<Json> english = Records(enTrace);
+    ASSERT_EQ(english.size(), japanese.size());
+    auto caption = [](const Json& rec, const char* label) { return rec["controls"][label][3].str; };
+    EXPECT_EQ(caption(japanese[0], "Label2"), "0連鎖");
+    EXPECT_EQ(caption(english[0], "Label2"), "0 chain");
+    ASSERT_EQ(japanese.back()["msgbox"].size(), 2u);
+    ASSERT_EQ(english.back()["msgbox"].size(), 2u);
+    EXPECT_EQ(japanese.back()["msgbox"][0].str, "ランキング処理後スコアをセーブします");
+    EXPECT_EQ(japanese.back()["msgbox"][1].str, "ゲームを終了します");
+    EXPECT_EQ(english.back()["msgbox"][0].str, "Your score is ranked and saved.");
+    EXPECT_EQ(english.back()["msgbox"][1].str, "The game ends.");
+    // The same game, record by record: each state text is the same.
+    auto states = [](const std::string& trace) {
+        std::vector<std::string> out;
+        for (size_t pos = 0; pos < trace.size();) {
+            const size_t eol = trace.find('\n', pos);
+            const std::string line = trace.substr(pos, eol - pos);
+            out.push_back(line.substr(line.find("\"state\":")));
+            pos = eol + 1;
+        }
+        return out;
+    };
+    EXPECT_EQ(states(enTrace), states(jaTrace));
+    EXPECT_EQ(testing::ReadBytes(en.path() / "Dat.dat"), testing::ReadBytes(ja.path() / "Dat.dat"));
+}
+
+TEST(ReplayLanguage, TitleMenuAndRecorderNote) {
+    testing::Game game(false);
+    game.form.language = Language::English;
+    game.form.Form_Load();
+    EXPECT_EQ(game.form.Label9.Caption(), "Normal mode");
+    EXPECT_EQ(game.form.Label10.Caption(), "Endless mode");
+    EXPECT_EQ(game.form.Frame2.Caption(), "Chain");
+    // The recording notes it; a Japanese game's recording reads as before.
+    for (Language language : {Language::English, Language::Japanese}) {
+        const std::filesystem::path file = game.folder.path() / "rec.demo";
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        {
+            game.form.language = language;
+            replay::Recorder recorder(fd, "9.9", "today");
+            recorder.Attach(game.form, game.display);
+            recorder.Finish(replay::Recorder::Ending::Closed);
+        }
+        ::close(fd);
+        const std::string text = testing::ReadBytes(file);
+        EXPECT_EQ(text.find("\nlanguage en\n") != std::string::npos, language == Language::English) << text;
+        EXPECT_EQ(text.find("language ja"), std::string::npos);
+        EXPECT_EQ(replay::ParseDemo(text, "rec.demo").language, language);
+    }
 }
 
 // ---- determinism and pictures ----------------------------------------------------------------
@@ -572,7 +725,8 @@ replay::Options PngOptions(const std::string& folder, const std::filesystem::pat
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     AssetFolder folder;
     std::filesystem::path out = folder.path() / "png";
-    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"), PngOptions(folder.str(), out, 2));
+    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"),
+                        PngOptions(folder.str(), out, 2));
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;

@@ -30,6 +30,8 @@ struct ParseCase {
     std::string text;
     std::optional<ScoreTable> expected;
 };
+// gtest names the parameter in its output; by default it dumps the object's bytes.
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseScoreFileTest : public ::testing::TestWithParam<ParseCase> {};
 
@@ -44,10 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParseScoreFileTest,
     ::testing::Values(
         // What the save writes, and the forms other editors leave behind.
-        ParseCase{"written", "30,20,0\r\n", ScoreTable{30, 20, 0}},
-        ParseCase{"no_line_end", "1,2,3", k123},
-        ParseCase{"lf_only", "1,2,3\n", k123},
-        ParseCase{"separate_lines", "1\r\n2\r\n3\r\n", k123},
+        ParseCase{"written", "30,20,0\r\n", ScoreTable{30, 20, 0}}, ParseCase{"no_line_end", "1,2,3", k123},
+        ParseCase{"lf_only", "1,2,3\n", k123}, ParseCase{"separate_lines", "1\r\n2\r\n3\r\n", k123},
         ParseCase{"separate_lines_lf", "1\n2\n3", k123},
         ParseCase{"blank_lines_between", "1\r\n\r\n2\n\n3", k123},
         ParseCase{"blanks_before", "  1,\t2,   3\r\n", k123},
@@ -59,18 +59,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"later_lines_ignored", "1,2,3\r\ngarbage\r\n", k123},
         ParseCase{"unsorted_kept", "100,200,300\r\n", ScoreTable{100, 200, 300}},
         // Refused: the whole table falls back, never a part of it.
-        ParseCase{"empty", "", std::nullopt},
-        ParseCase{"only_blanks", " \r\n", std::nullopt},
+        ParseCase{"empty", "", std::nullopt}, ParseCase{"only_blanks", " \r\n", std::nullopt},
         ParseCase{"short", "100,200\r\n", std::nullopt},
         ParseCase{"short_trailing_comma", "100,200,", std::nullopt},
         ParseCase{"empty_field", "1,,3\r\n", std::nullopt},
-        ParseCase{"leading_comma", ",1,2,3", std::nullopt},
-        ParseCase{"garbage", "hello\r\n", std::nullopt},
+        ParseCase{"leading_comma", ",1,2,3", std::nullopt}, ParseCase{"garbage", "hello\r\n", std::nullopt},
         ParseCase{"garbage_third", "1,2,x\r\n", std::nullopt},
         ParseCase{"text_glued_to_number", "1,2,3abc\r\n", std::nullopt},
         ParseCase{"text_after_blank", "1,2,3 abc", std::nullopt},
-        ParseCase{"fraction", "1.5,2,3", std::nullopt},
-        ParseCase{"exponent", "1e3,2,3", std::nullopt},
+        ParseCase{"fraction", "1.5,2,3", std::nullopt}, ParseCase{"exponent", "1e3,2,3", std::nullopt},
         ParseCase{"sign_alone", "-,2,3", std::nullopt},
         ParseCase{"blank_inside_number", "1 2,3,4", std::nullopt},
         ParseCase{"overflow_by_one", "2147483648,0,0", std::nullopt},
@@ -83,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ScoreFileFormat, ExactBytesAndRoundTrip) {
     EXPECT_EQ(FormatScoreFile({30, 20, 0}), std::string("\x33\x30\x2C\x32\x30\x2C\x30\x0D\x0A"));
     EXPECT_EQ(FormatScoreFile({-7, 0, 2147483647}), "-7,0,2147483647\r\n");
-    for (ScoreTable t : {ScoreTable{0, 0, 0}, ScoreTable{INT32_MIN, -1, INT32_MAX}, ScoreTable{9999990, 1234, 5}})
+    for (ScoreTable t :
+         {ScoreTable{0, 0, 0}, ScoreTable{INT32_MIN, -1, INT32_MAX}, ScoreTable{9999990, 1234, 5}})
         EXPECT_EQ(ParseScoreFile(FormatScoreFile(t)), t);
 }
 
@@ -98,18 +96,15 @@ struct RankCase {
 TEST(ScoreRanking, StrictlyGreaterRanksAbove) {
     const RankCase cases[] = {
         {{500, 300, 100}, 300, {500, 300, 300}},  // equal ranks below
-        {{500, 300, 100}, 500, {500, 500, 300}},
-        {{500, 300, 100}, 100, {500, 300, 100}},
-        {{500, 300, 100}, 0, {500, 300, 100}},
-        {{500, 300, 100}, 501, {501, 500, 300}},
-        {{500, 300, 100}, 301, {500, 301, 300}},
-        {{500, 300, 100}, 101, {500, 300, 101}},
+        {{500, 300, 100}, 500, {500, 500, 300}}, {{500, 300, 100}, 100, {500, 300, 100}},
+        {{500, 300, 100}, 0, {500, 300, 100}},   {{500, 300, 100}, 501, {501, 500, 300}},
+        {{500, 300, 100}, 301, {500, 301, 300}}, {{500, 300, 100}, 101, {500, 300, 101}},
         {{100, 200, 300}, 250, {250, 100, 200}},  // an unsorted table is not sorted
         {{0, 0, 0}, 1234, {1234, 0, 0}},
     };
     for (const RankCase& c : cases)
-        EXPECT_EQ(RankScore(c.before, c.score), c.after) << c.before[0] << "," << c.before[1] << ","
-                                                         << c.before[2] << " + " << c.score;
+        EXPECT_EQ(RankScore(c.before, c.score), c.after)
+            << c.before[0] << "," << c.before[1] << "," << c.before[2] << " + " << c.score;
 }
 
 // ---- the game's load and save ----------------------------------------------------
@@ -151,9 +146,9 @@ TEST(ScoreLoad, SeparateLinesLoadLikeOneLine) {
 
 TEST(ScoreLoad, UnreadableFilesLoadAsZerosAndSaveFromZeros) {
     const std::optional<std::string> files[] = {
-        std::nullopt,                // first run
-        std::string("100,200"),      // short: the two numbers read are dropped too
-        std::string("abc,def,ghi"),  // not numbers
+        std::nullopt,                    // first run
+        std::string("100,200"),          // short: the two numbers read are dropped too
+        std::string("abc,def,ghi"),      // not numbers
         std::string("1,2,99999999999"),  // out of range
     };
     for (const auto& f : files) {
@@ -188,7 +183,8 @@ std::vector<std::string> OtherNames(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) {
         std::string n = e.path().filename().string();
-        if (n != "wind.gif" && n != "title.gif" && n != "title2.gif" && n != "Dat.dat.lock") names.push_back(n);
+        if (n != "wind.gif" && n != "title.gif" && n != "title2.gif" && n != "Dat.dat.lock")
+            names.push_back(n);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -201,6 +197,7 @@ struct BadFile {
     const char* reason;  // in the stderr line
     bool regular;        // kept aside with its bytes
 };
+void PrintTo(const BadFile& b, std::ostream* os) { *os << b.name; }
 
 class ScoreBadFileTest : public ::testing::TestWithParam<BadFile> {};
 
@@ -241,10 +238,19 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ScoreBadFileTest,
     ::testing::Values(
         BadFile{"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO", false},
-        BadFile{"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device", false},
-        BadFile{"bom", [](const fs::path& p) { WriteBytes(p, "\xEF\xBB\xBF" "300,200,100\r\n"); }, "three scores", true},
-        BadFile{"out_of_range", [](const fs::path& p) { WriteBytes(p, "300,200,2147483648\r\n"); }, "three scores", true},
-        BadFile{"nul_after_third", [](const fs::path& p) { WriteBytes(p, std::string("300,200,100\0\r\n", 14)); },
+        BadFile{"link_to_dev_zero", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, "device",
+                false},
+        BadFile{"bom",
+                [](const fs::path& p) {
+                    WriteBytes(p,
+                               "\xEF\xBB\xBF"
+                               "300,200,100\r\n");
+                },
+                "three scores", true},
+        BadFile{"out_of_range", [](const fs::path& p) { WriteBytes(p, "300,200,2147483648\r\n"); },
+                "three scores", true},
+        BadFile{"nul_after_third",
+                [](const fs::path& p) { WriteBytes(p, std::string("300,200,100\0\r\n", 14)); },
                 "three scores", true},
         BadFile{"sparse_100_mb",
                 [](const fs::path& p) {
@@ -314,7 +320,8 @@ TEST(ScoreSave, UnreadableFileIsKeptAsideByAPlayer) {
     const std::string out = testing::RunAsNobody([&] {
         ::testing::internal::CaptureStderr();
         g.form.Form_Load();
-        std::string r = g.form.Label3.Caption() + "," + g.form.Label4.Caption() + "," + g.form.Label5.Caption();
+        std::string r =
+            g.form.Label3.Caption() + "," + g.form.Label4.Caption() + "," + g.form.Label5.Caption();
         g.gs().SCORE = 50;
         g.form.SCORESAVE();
         r += " boxes:" + std::to_string(g.display.MsgBoxes().size());
@@ -337,8 +344,9 @@ TEST(ScoreSave, ReadOnlyFolderIsReportedAndTheFileKept) {
         const auto& boxes = lg.g.display.MsgBoxes();
         return boxes.size() == 1 && err.find(boxes[0]) != std::string::npos ? boxes[0] : "boxes: " + err;
     });
-    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() + "\": cannot make files in the folder \"" +
-                       lg.g.folder.str() + "\": Permission denied");
+    EXPECT_EQ(out, "Cannot save the high scores to the file \"" + dat.string() +
+                       "\": cannot make files in the folder \"" + lg.g.folder.str() +
+                       "\": Permission denied");
     EXPECT_EQ(ReadBytes(dat), "30,20,0\r\n");
 }
 

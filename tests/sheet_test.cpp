@@ -77,11 +77,13 @@ TEST_F(SheetTest, MaskedSpritesFollowTheImageAndMaskRules) {
             for (int x = 0; x < d.W; ++x) {
                 Color m = Mask(d, x, y), i = Image(d, x, y);
                 if (m != kBlack && m != kWhite) {
-                    if (++badMask <= 3) ADD_FAILURE() << "mask pixel " << x << "," << y << " is " << std::hex << m;
+                    if (++badMask <= 3)
+                        ADD_FAILURE() << "mask pixel " << x << "," << y << " is " << std::hex << m;
                 } else if (m == kWhite) {
                     ++transparent;
                     if (i != kBlack && ++leaking <= 3)
-                        ADD_FAILURE() << "image pixel " << x << "," << y << " under a white mask is " << std::hex << i;
+                        ADD_FAILURE()
+                            << "image pixel " << x << "," << y << " under a white mask is " << std::hex << i;
                 } else if (i != kBlack) {
                     ++visible;
                 }
@@ -103,7 +105,8 @@ TEST_F(SheetTest, SharedColumnsAreValidForBothRectangles) {
         Spr maskOwner, imageOwner;
         int column, top, bottom;
     };
-    for (const Case& c : {Case{Spr::TAMASPR, Spr::DUSTSPR1, 32, 33, 55}, Case{Spr::ENESPR1, Spr::ENESPR2, 64, 56, 87}}) {
+    for (const Case& c :
+         {Case{Spr::TAMASPR, Spr::DUSTSPR1, 32, 33, 55}, Case{Spr::ENESPR1, Spr::ENESPR2, 64, 56, 87}}) {
         const SpriteDef& m = SpriteOf(c.maskOwner);
         const SpriteDef& i = SpriteOf(c.imageOwner);
         SCOPED_TRACE(std::string(m.Name) + " / " + i.Name);
@@ -121,13 +124,17 @@ TEST_F(SheetTest, SharedColumnsAreValidForBothRectangles) {
 TEST_F(SheetTest, AnimationFramesDiffer) {
     ASSERT_TRUE(sheet_);
     const std::pair<Spr, Spr> pairs[] = {
-        {Spr::OWNSPR, Spr::OWNMUTEKISPR},   {Spr::SHIELDSPR1, Spr::SHIELDSPR2}, {Spr::DUSTSPR1, Spr::DUSTSPR2},
-        {Spr::ENESPR2, Spr::ENESPR3},       {Spr::ENESPR4, Spr::ENESPR5},       {Spr::GLENTRASPR1, Spr::GLENTRASPR2},
-        {Spr::GAUGESPR1, Spr::GAUGESPR2},   {Spr::GAUGESPR1, Spr::GAUGEFRAMESPR}, {Spr::BOSSSPR1, Spr::BOSSSPR2},
-        {Spr::BOSSSPR1, Spr::BOSSFLASHSPR1}, {Spr::BOSSSPR2, Spr::BOSSFLASHSPR2},
+        {Spr::OWNSPR, Spr::OWNMUTEKISPR},    {Spr::SHIELDSPR1, Spr::SHIELDSPR2},
+        {Spr::DUSTSPR1, Spr::DUSTSPR2},      {Spr::ENESPR2, Spr::ENESPR3},
+        {Spr::ENESPR4, Spr::ENESPR5},        {Spr::GLENTRASPR1, Spr::GLENTRASPR2},
+        {Spr::GAUGESPR1, Spr::GAUGESPR2},    {Spr::GAUGESPR1, Spr::GAUGEFRAMESPR},
+        {Spr::BOSSSPR1, Spr::BOSSSPR2},      {Spr::BOSSSPR1, Spr::BOSSFLASHSPR1},
+        {Spr::BOSSSPR2, Spr::BOSSFLASHSPR2},
     };
-    for (auto [a, b] : pairs) EXPECT_NE(ImagePixels(a), ImagePixels(b)) << SpriteOf(a).Name << " vs " << SpriteOf(b).Name;
-    for (int k = 1; k < 5; ++k) EXPECT_NE(ImagePixels(BombFrame(k - 1)), ImagePixels(BombFrame(k))) << "explosion frame " << k;
+    for (auto [a, b] : pairs)
+        EXPECT_NE(ImagePixels(a), ImagePixels(b)) << SpriteOf(a).Name << " vs " << SpriteOf(b).Name;
+    for (int k = 1; k < 5; ++k)
+        EXPECT_NE(ImagePixels(BombFrame(k - 1)), ImagePixels(BombFrame(k))) << "explosion frame " << k;
 }
 
 // The opaque copies cover their whole rectangle, so each must hold a picture.
@@ -160,7 +167,8 @@ TEST_F(SheetTest, UnusedAreasAreBlack) {
     int stray = 0;
     for (int y = 0; y < Sheet().Height(); ++y)
         for (int x = 0; x < Sheet().Width(); ++x)
-            if (!used[static_cast<size_t>(y) * Sheet().Width() + x] && Sheet().Pixel(x, y) != kBlack && ++stray <= 3)
+            if (!used[static_cast<size_t>(y) * Sheet().Width() + x] && Sheet().Pixel(x, y) != kBlack &&
+                ++stray <= 3)
                 ADD_FAILURE() << "stray pixel at " << x << "," << y;
     EXPECT_EQ(stray, 0);
 }
@@ -168,7 +176,10 @@ TEST_F(SheetTest, UnusedAreasAreBlack) {
 // Walks the GIF's blocks and reports whether any graphic control extension sets a
 // transparent colour index (which would make black or white pixels see-through).
 bool GifHasTransparency(const std::vector<unsigned char>& b, std::string* problem) {
-    auto fail = [&](const char* why) { *problem = why; return true; };
+    auto fail = [&](const char* why) {
+        *problem = why;
+        return true;
+    };
     if (b.size() < 13 || std::string(b.begin(), b.begin() + 3) != "GIF") return fail("not a GIF");
     size_t p = 13;
     if (b[10] & 0x80) p += 3u << ((b[10] & 7) + 1);

@@ -20,19 +20,14 @@ struct MoveCase {
 
 TEST(Ship, MovementBoundsSeeThePreviousStep) {
     const MoveCase cases[] = {
-        {80, 288, false, true, false, false, 80, 294},
-        {80, 294, false, true, false, false, 80, 300},
-        {80, 300, false, true, false, false, 80, 300},   // 320 > 324 fails
-        {80, 300, true, true, false, false, 80, 294},    // only at the bottom do both keys move
-        {80, 294, true, true, false, false, 80, 294},
-        {80, 54, true, false, false, false, 80, 48},
-        {80, 48, true, false, false, false, 80, 48},
-        {165, 100, false, false, false, true, 170, 100},
+        {80, 288, false, true, false, false, 80, 294},   {80, 294, false, true, false, false, 80, 300},
+        {80, 300, false, true, false, false, 80, 300},  // 320 > 324 fails
+        {80, 300, true, true, false, false, 80, 294},   // only at the bottom do both keys move
+        {80, 294, true, true, false, false, 80, 294},    {80, 54, true, false, false, false, 80, 48},
+        {80, 48, true, false, false, false, 80, 48},     {165, 100, false, false, false, true, 170, 100},
         {170, 100, false, false, false, true, 170, 100},  // 192 > 195 fails
-        {170, 100, false, false, true, true, 165, 100},
-        {165, 100, false, false, true, true, 165, 100},
-        {-10, 100, false, false, true, false, -15, 100},
-        {-15, 100, false, false, true, false, -15, 100},
+        {170, 100, false, false, true, true, 165, 100},  {165, 100, false, false, true, true, 165, 100},
+        {-10, 100, false, false, true, false, -15, 100}, {-15, 100, false, false, true, false, -15, 100},
     };
     for (const MoveCase& c : cases) {
         Game g;
@@ -86,11 +81,13 @@ TEST(Ship, ShieldPaysOnFlipZeroFramesAndGoesOffAfterTheTest) {
 }
 
 TEST(Ship, EnemyShotBoxIsStrictOnAllFourSides) {
-    struct Case { int dx, dy; bool touches; };
+    struct Case {
+        int dx, dy;
+        bool touches;
+    };
     const Case cases[] = {
-        {-7, 0, false}, {-6, 0, true}, {22, 0, true}, {23, 0, false},
-        {0, -8, false}, {0, -7, true}, {0, 23, true}, {0, 24, false},
-        {-6, -7, true}, {22, 23, true},
+        {-7, 0, false}, {-6, 0, true}, {22, 0, true},  {23, 0, false}, {0, -8, false},
+        {0, -7, true},  {0, 23, true}, {0, 24, false}, {-6, -7, true}, {22, 23, true},
     };
     for (const Case& c : cases) {
         Game g;

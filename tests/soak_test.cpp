@@ -106,8 +106,10 @@ public:
             double flipChance = keys[i] == VK_Z ? (held_[i] ? 0.01 : 0.3) : 0.08;
             if (Chance(flipChance)) {
                 held_[i] = !held_[i];
-                if (held_[i]) form_.Form_KeyDown(keys[i]);
-                else form_.Form_KeyUp(keys[i]);
+                if (held_[i])
+                    form_.Form_KeyDown(keys[i]);
+                else
+                    form_.Form_KeyUp(keys[i]);
             } else if (held_[i] && Chance(0.3)) {
                 form_.Form_KeyDown(keys[i]);  // key auto-repeat
             }
@@ -159,7 +161,8 @@ TEST_P(Soak, RandomPlayKeepsEveryInvariant) {
         } catch (const Terminated& t) {
             EXPECT_EQ(t.status, 0);
         }
-        for (const std::string& v : checker.violations) ADD_FAILURE() << cfg.name << " seed " << seed << ": " << v;
+        for (const std::string& v : checker.violations)
+            ADD_FAILURE() << cfg.name << " seed " << seed << ": " << v;
         ASSERT_GT(checker.frames, 0) << "the game ran no frame";
         done += checker.frames;
         handovers += checker.handovers;

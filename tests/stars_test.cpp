@@ -11,7 +11,8 @@ using testing::Game;
 TEST(Stars, PlacedFromThreeFreshDrawsEach) {
     Game g(false);
     const double nearlyOne = 0.99999999999999989;  // the largest double below 1
-    const double draws[][3] = {{0, 0, 0}, {nearlyOne, nearlyOne, nearlyOne}, {0.5, 0.5, 0.5}, {0.34, 0.9, 0.1}};
+    const double draws[][3] = {
+        {0, 0, 0}, {nearlyOne, nearlyOne, nearlyOne}, {0.5, 0.5, 0.5}, {0.34, 0.9, 0.1}};
     for (const auto& d : draws)
         for (double r : d) g.form.random.Queue(r);
     g.form.Form_Load();
@@ -35,10 +36,7 @@ TEST(Stars, PlottedBelowTheEdgeBeforeWrapping) {
         std::vector<int> plots;  // Y of the plots over successive frames
     } cases[] = {
         {316, 4, {320, 324, 4, 8}},  // lands exactly on 320: plotted there, not wrapped yet
-        {318, 2, {320, 322, 2}},
-        {317, 3, {320, 323, 3}},
-        {319, 2, {321, 2, 4}},
-        {0, 2, {2, 4}},
+        {318, 2, {320, 322, 2}},    {317, 3, {320, 323, 3}}, {319, 2, {321, 2, 4}}, {0, 2, {2, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("Y " + std::to_string(c.y) + " SPEED " + std::to_string(c.speed));
@@ -82,11 +80,11 @@ TEST(Stars, YellowPixelsOnlyInsideTheInnerArea) {
     Game g;
     HAIKEIDATA* s = g.gs().HAIKEI;
     for (int i = 0; i <= 70; ++i) s[i] = {0, 0, 2};
-    s[0] = {10, 100, 3};   // lands at 103
-    s[1] = {187, 0, 2};    // last inner column
-    s[2] = {188, 50, 2};   // beyond the inner width: never shows
-    s[3] = {20, 312, 3};   // 315: the last inner row
-    s[4] = {30, 314, 4};   // 318: clipped
+    s[0] = {10, 100, 3};  // lands at 103
+    s[1] = {187, 0, 2};   // last inner column
+    s[2] = {188, 50, 2};  // beyond the inner width: never shows
+    s[3] = {20, 312, 3};  // 315: the last inner row
+    s[4] = {30, 314, 4};  // 318: clipped
     g.form.SYOKYO();
     g.form.HAIKEIDRAW();
     const Surface& f = g.form.Field();

@@ -27,11 +27,14 @@ TEST(StatusDisplay, Captions) {
         const char *text1, *text2, *label1, *label2;
     } cases[] = {
         {"start", 0, 0, 0, 0, 10, 0, 0, 0, 0, "0  0  0  10  0", "000  0  0", "0000000", "0連鎖"},
-        {"padded", 1234, 12, 5, 135, 3, 7, 1, 100, 41, "7  12  1  3  100", "005  135  41", "0001234", "12連鎖"},
+        {"padded", 1234, 12, 5, 135, 3, 7, 1, 100, 41, "7  12  1  3  100", "005  135  41", "0001234",
+         "12連鎖"},
         {"wide", 12345678, 24, 100, 540, 10, 13, 0, 87, 0, "13  24  0  10  87", "100  540  0", "12345678",
          "24連鎖"},
-        {"beyond padding", 9999999, 0, 1234, 1, 1, 0, 1, 0, 0, "0  0  1  1  0", "1234  1  0", "9999999", "0連鎖"},
-        {"negative", -42, -1, -5, -3, 0, 0, 0, -7, -1, "0  -1  0  0  -7", "-005  -3  -1", "-0000042", "-1連鎖"},
+        {"beyond padding", 9999999, 0, 1234, 1, 1, 0, 1, 0, 0, "0  0  1  1  0", "1234  1  0", "9999999",
+         "0連鎖"},
+        {"negative", -42, -1, -5, -3, 0, 0, 0, -7, -1, "0  -1  0  0  -7", "-005  -3  -1", "-0000042",
+         "-1連鎖"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -52,7 +55,8 @@ TEST(StatusDisplay, Captions) {
         EXPECT_EQ(g.form.Text2.Caption(), c.text2);
         EXPECT_EQ(g.form.Label1.Caption(), c.label1);
         EXPECT_EQ(g.form.Label2.Caption(), c.label2);
-        EXPECT_EQ(g.form.Label6.Caption(), "ENERGY(" + std::to_string(c.life) + ") :" + Stars(std::max<int>(0, c.life)));
+        EXPECT_EQ(g.form.Label6.Caption(),
+                  "ENERGY(" + std::to_string(c.life) + ") :" + Stars(std::max<int>(0, c.life)));
         EXPECT_FALSE(g.form.Text1.Visible);
         EXPECT_FALSE(g.form.Text2.Visible);
         EXPECT_EQ(std::memcmp(&before, &s, sizeof before), 0) << "the display writes no game state";
@@ -72,7 +76,8 @@ TEST(StatusDisplay, LivesCaptionWithoutLives) {
 TEST(StatusDisplay, GaugeWidthsAndSprites) {
     struct Case {
         int energy, width;
-    } cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}, {5, 2}, {135, 45}, {539, 180}, {540, 180}, {-2, -1}, {-3, -1}};
+    } cases[] = {{0, 0},    {1, 0},     {2, 1},     {3, 1},   {4, 1},  {5, 2},
+                 {135, 45}, {539, 180}, {540, 180}, {-2, -1}, {-3, -1}};
     Game g;
     std::vector<DrawCall>& log = g.RecordDraws();
     for (const Case& c : cases) {

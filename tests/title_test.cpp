@@ -24,17 +24,13 @@ TEST(TitleMenu, KeySequences) {
         int cursorTop;
         const char* label11;  // nullptr: play not started
     } cases[] = {
-        {"", false, 245, nullptr},
-        {"D", true, 285, nullptr},
-        {"DD", true, 285, nullptr},        // Down twice moves once
-        {"U", false, 245, nullptr},        // Up on normal moves nothing
-        {"DU", false, 245, nullptr},
-        {"DUUD", true, 285, nullptr},
-        {"Z", false, 245, "NORMAL"},
-        {"DZ", true, 285, "ENDLESS"},
-        {"DZU", true, 285, "ENDLESS"},     // after the start Up and Down touch nothing
-        {"ZD", false, 245, "NORMAL"},
-        {"DZZUZ", true, 285, "ENDLESS"},
+        {"", false, 245, nullptr},     {"D", true, 285, nullptr},
+        {"DD", true, 285, nullptr},  // Down twice moves once
+        {"U", false, 245, nullptr},  // Up on normal moves nothing
+        {"DU", false, 245, nullptr},   {"DUUD", true, 285, nullptr},
+        {"Z", false, 245, "NORMAL"},   {"DZ", true, 285, "ENDLESS"},
+        {"DZU", true, 285, "ENDLESS"},  // after the start Up and Down touch nothing
+        {"ZD", false, 245, "NORMAL"},  {"DZZUZ", true, 285, "ENDLESS"},
         {"XCZ", false, 245, "NORMAL"},
     };
     for (const Case& c : cases) {
@@ -61,8 +57,8 @@ TEST(TitleMenu, StartSizesLabel11AndHoldsTheFireKey) {
     EXPECT_EQ(g.form.Label11.Width, 65);  // designed size until the start
     g.form.Form_KeyDown(VK_LEFT);         // held on the title...
     g.form.Form_KeyDown(VK_Z);
-    EXPECT_TRUE(g.gs().LEFTKEY);          // ...and still held when play starts
-    EXPECT_TRUE(g.gs().ZKEY);             // the starting Z also fires
+    EXPECT_TRUE(g.gs().LEFTKEY);  // ...and still held when play starts
+    EXPECT_TRUE(g.gs().ZKEY);     // the starting Z also fires
     EXPECT_TRUE(g.form.Label11.AutoSize());
     EXPECT_GT(g.form.Label11.Width, 0);
     EXPECT_EQ(g.form.Label11.Left, 224);
@@ -75,11 +71,11 @@ TEST(Keys, FlagsFollowPressAndRelease) {
     Press(g.form, 'Z');  // play: the title no longer interferes
     for (int code : codes) {
         SCOPED_TRACE(code);
-        bool* flag = code == VK_LEFT ? &g.gs().LEFTKEY
-                   : code == VK_UP   ? &g.gs().UPKEY
-                   : code == VK_RIGHT ? &g.gs().RIGHTKEY
-                   : code == VK_DOWN ? &g.gs().DOWNKEY
-                                     : &g.gs().ZKEY;
+        bool* flag = code == VK_LEFT    ? &g.gs().LEFTKEY
+                     : code == VK_UP    ? &g.gs().UPKEY
+                     : code == VK_RIGHT ? &g.gs().RIGHTKEY
+                     : code == VK_DOWN  ? &g.gs().DOWNKEY
+                                        : &g.gs().ZKEY;
         g.form.Form_KeyDown(code);
         EXPECT_TRUE(*flag);
         g.form.Form_KeyDown(code);  // auto-repeat changes nothing more
@@ -95,7 +91,7 @@ TEST(Keys, XOnlyWhileTheStageTimerRuns) {
     EXPECT_FALSE(g.gs().XKEY);  // title
     g.form.Form_KeyDown(VK_Z);
     g.form.Form_KeyDown(VK_X);
-    EXPECT_TRUE(g.gs().XKEY);   // stage
+    EXPECT_TRUE(g.gs().XKEY);  // stage
     // Boss phase: Timer1 off, Timer2 on. A held X stays set until released.
     g.form.Timer1.SetEnabled(false);
     g.form.Timer2.SetEnabled(true);
@@ -149,7 +145,8 @@ TEST(TitleAnimation, CyclesTitle2Title2TitleAndStopsLoadingOnceHidden) {
     Game g;
     namespace fs = std::filesystem;
     // Give title2.gif another size so that the picture shown can be told apart.
-    fs::copy_file(g.folder.path() / "wind.gif", g.folder.path() / "title2.gif", fs::copy_options::overwrite_existing);
+    fs::copy_file(g.folder.path() / "wind.gif", g.folder.path() / "title2.gif",
+                  fs::copy_options::overwrite_existing);
     const int titleW = g.form.Picture4.Width;
     const int wideW = g.form.Picture1.Width;
     ASSERT_NE(titleW, wideW);

@@ -33,6 +33,8 @@ profile_packages() {
             # the WebAssembly build (offline, from its prebuilt system libraries); node runs
             # its replay tool in the tests; stb_image decodes the pictures there
             echo emscripten nodejs libstb-dev
+            # the page's caption face, cut down (pyftsubset); the real-browser test
+            echo fonttools chromium chromium-driver python3-selenium
             ;;
         *)
             echo "install-deps: unknown profile '$1' (play, test, package, web)" >&2

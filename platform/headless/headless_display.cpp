@@ -15,7 +15,10 @@ std::shared_ptr<const Surface> HeadlessDisplay::LoadPicture(const std::string& p
     return media::LoadPictureFile(path, error);
 }
 
-void HeadlessDisplay::MsgBox(const std::string& text) { msgboxes_.push_back(text); }
+void HeadlessDisplay::MsgBox(const std::string& text) {
+    msgboxes_.push_back(text);
+    if (onMsgBox) onMsgBox();
+}
 
 void HeadlessDisplay::DoEvents() {
     if (onPump) onPump();

@@ -1,4 +1,5 @@
-// A display without a window: a virtual clock, message boxes recorded and dismissed, and the composed client image kept for tests.
+// A display without a window: a virtual clock, message boxes recorded and dismissed, and the composed client
+// image kept for tests.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -32,6 +33,9 @@ public:
     }
     void EndProcess(int exitStatus) override;
     std::string AppPath() override { return appPath_; }
+    std::string SaveFolder() override { return saveFolder_.empty() ? appPath_ : saveFolder_; }
+    // Keeps the high scores in `folder` instead of beside the pictures.
+    void SetSaveFolder(std::string folder) { saveFolder_ = std::move(folder); }
     void SetFocusToWindow() override {}
     // Idle event handling: advances the virtual clock from timer tick to timer tick.
     // Throws Terminated when the game ends; gives up (returns by exception
@@ -47,6 +51,8 @@ public:
     std::function<void()> onPump;
     // Called at the end of every DoEvents, after the timers.
     std::function<void()> afterPump;
+    // Called by every message box once it is recorded, while it is up.
+    std::function<void()> onMsgBox;
     // Message boxes shown since the last call, in order.
     std::vector<std::string> TakeMsgBoxes();
     bool HasNewMsgBoxes() const { return msgboxesTaken_ < msgboxes_.size(); }
@@ -66,6 +72,7 @@ public:
 
 private:
     std::string appPath_;
+    std::string saveFolder_;
     int64_t now_ = 0;
     std::vector<std::string> msgboxes_;
     size_t msgboxesTaken_ = 0;

@@ -135,7 +135,8 @@ private:
             if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         } else {
             if (c.Canvas.Width() < w - 2 * b || c.Canvas.Height() < h - 2 * b)
-                Fill(out_, inner, inner, c.BackColor);  // a canvas as large as the box hides it (the playfield)
+                Fill(out_, inner, inner,
+                     c.BackColor);  // a canvas as large as the box hides it (the playfield)
             if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
         }
         if (b > 0) Sunken(out_, clip, x, y, w, h);
@@ -230,13 +231,14 @@ namespace {
 // Everything about the control itself (not its children) that its pixels depend on.
 uint64_t StateOf(const Control& c) {
     fileio::Hash h;
-    for (uint64_t v : {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
-                       uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
-                       uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
-                           uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
-                       uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
-                       uint64_t(std::llround(c.TextFont.SizePt * 4)),
-                       uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
+    for (uint64_t v :
+         {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
+          uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
+          uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
+              uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
+          uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
+          uint64_t(std::llround(c.TextFont.SizePt * 4)),
+          uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
         h.Word(v);
     return h.Value();
 }
@@ -256,7 +258,9 @@ void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Drawn>& o
 }
 
 namespace {
-bool Touching(const Rect& a, const Rect& b) { return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1; }
+bool Touching(const Rect& a, const Rect& b) {
+    return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1;
+}
 Rect Union(const Rect& a, const Rect& b) {
     return Rect{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
 }
@@ -294,7 +298,8 @@ std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
     };
     bool whole = !sameLayers;
     if (!whole) {
-        if (ownDrawn) add(Rect{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
+        if (ownDrawn)
+            add(Rect{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
         for (size_t i = 0; i < now.size() && !whole; ++i) {
             const Drawn &a = drawn_[i], &b = now[i];
             if (a.control != b.control) {

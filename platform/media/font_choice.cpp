@@ -31,10 +31,11 @@ void MixStat(fileio::Hash& h, const std::string& path) {
         h.Bytes("-", 1);
         return;
     }
-    const int64_t fields[] = {static_cast<int64_t>(st.st_dev),       static_cast<int64_t>(st.st_ino),
-                              static_cast<int64_t>(st.st_size),      static_cast<int64_t>(st.st_mtim.tv_sec),
-                              static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
-                              static_cast<int64_t>(st.st_ctim.tv_nsec)};
+    const int64_t fields[] = {
+        static_cast<int64_t>(st.st_dev),          static_cast<int64_t>(st.st_ino),
+        static_cast<int64_t>(st.st_size),         static_cast<int64_t>(st.st_mtim.tv_sec),
+        static_cast<int64_t>(st.st_mtim.tv_nsec), static_cast<int64_t>(st.st_ctim.tv_sec),
+        static_cast<int64_t>(st.st_ctim.tv_nsec)};
     h.Bytes(fields, sizeof fields);
 }
 
@@ -72,11 +73,10 @@ std::string FontStamp(const CaptionFaces& faces) {
     const std::string config = fileio::XdgFolder("XDG_CONFIG_HOME", ".config");
     const std::string cache = fileio::XdgFolder("XDG_CACHE_HOME", ".cache");
     const std::string data = fileio::XdgFolder("XDG_DATA_HOME", ".local/share");
-    std::vector<std::string> watched = {faces.caption.file,     faces.number.file,
-                                        "/etc/fonts",           "/etc/fonts/fonts.conf",
-                                        "/etc/fonts/conf.d",    "/etc/fonts/local.conf",
-                                        "/var/cache/fontconfig", "/usr/share/fonts",
-                                        "/usr/local/share/fonts"};
+    std::vector<std::string> watched = {
+        faces.caption.file,      faces.number.file,   "/etc/fonts",
+        "/etc/fonts/fonts.conf", "/etc/fonts/conf.d", "/etc/fonts/local.conf",
+        "/var/cache/fontconfig", "/usr/share/fonts",  "/usr/local/share/fonts"};
     if (!config.empty()) {
         for (const char* p : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
             watched.push_back(config + p);
@@ -84,7 +84,8 @@ std::string FontStamp(const CaptionFaces& faces) {
     if (!cache.empty()) watched.push_back(cache + "/fontconfig");
     if (!data.empty()) watched.push_back(data + "/fonts");
     if (!home.empty()) {
-        for (const char* p : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts", "/.fontconfig"}) watched.push_back(home + p);
+        for (const char* p : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts", "/.fontconfig"})
+            watched.push_back(home + p);
     }
     for (const std::string& path : watched) MixStat(h, path);
     char hex[17];

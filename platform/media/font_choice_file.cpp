@@ -25,7 +25,8 @@ bool ParseFace(const std::string& line, const char* key, FontFace* face) {
 
 std::string FormatFontChoice(const CaptionFaces& faces, const std::string& stamp) {
     return "orbiline-fonts 1\nstamp " + stamp + "\ncaption " + std::to_string(faces.caption.index) + " " +
-           faces.caption.file + "\nnumber " + std::to_string(faces.number.index) + " " + faces.number.file + "\n";
+           faces.caption.file + "\nnumber " + std::to_string(faces.number.index) + " " + faces.number.file +
+           "\n";
 }
 
 bool ParseFontChoice(const std::string& text, CaptionFaces* faces, std::string* stamp) {
@@ -37,7 +38,8 @@ bool ParseFontChoice(const std::string& text, CaptionFaces* faces, std::string* 
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() != 4 || lines[0] != "orbiline-fonts 1" || lines[1].compare(0, 6, "stamp ") != 0) return false;
+    if (lines.size() != 4 || lines[0] != "orbiline-fonts 1" || lines[1].compare(0, 6, "stamp ") != 0)
+        return false;
     *stamp = lines[1].substr(6);
     return ParseFace(lines[2], "caption", &faces->caption) && ParseFace(lines[3], "number", &faces->number);
 }

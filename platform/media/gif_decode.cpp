@@ -30,7 +30,8 @@ struct GifCloser {
 
 std::string GifError(int code) {
     // A read that comes up short is the file ending early.
-    if (code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON) return "the GIF picture is truncated";
+    if (code == D_GIF_ERR_READ_FAILED || code == D_GIF_ERR_EOF_TOO_SOON)
+        return "the GIF picture is truncated";
     if (code == D_GIF_ERR_NOT_GIF_FILE) return "not a GIF picture";
     if (code == D_GIF_ERR_WRONG_RECORD) return "the GIF picture is damaged (unknown block)";
     const char* text = GifErrorString(code);

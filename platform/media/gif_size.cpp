@@ -22,8 +22,8 @@ bool SizeOk(const char* what, unsigned w, unsigned h, std::string* error) {
         return false;
     }
     if (w > kMaxPictureSide || h > kMaxPictureSide) {
-        *error = std::string("the GIF picture declares a ") + what + " of " + Size(w, h) + " pixels, more than " +
-                 Size(kMaxPictureSide, kMaxPictureSide);
+        *error = std::string("the GIF picture declares a ") + what + " of " + Size(w, h) +
+                 " pixels, more than " + Size(kMaxPictureSide, kMaxPictureSide);
         return false;
     }
     return true;
@@ -47,8 +47,8 @@ bool CheckGifDimensions(const void* data, size_t size, std::string* error) {
             const unsigned w = Le16(p + pos + 4), h = Le16(p + pos + 6);
             if (!SizeOk("frame", w, h, error)) return false;
             if (left + w > kMaxPictureSide || top + h > kMaxPictureSide) {
-                *error = "the GIF picture places a frame of " + Size(w, h) + " at " + std::to_string(left) + ", " +
-                         std::to_string(top) + ", beyond " + Size(kMaxPictureSide, kMaxPictureSide);
+                *error = "the GIF picture places a frame of " + Size(w, h) + " at " + std::to_string(left) +
+                         ", " + std::to_string(top) + ", beyond " + Size(kMaxPictureSide, kMaxPictureSide);
                 return false;
             }
             pos += 9 + ColourTableBytes(p[pos + 8]);

@@ -41,7 +41,8 @@ std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::strin
 // other folders (the tests, the soak) must not keep every folder's pictures for good.
 constexpr size_t kMaxCachedPictures = 8;
 
-std::shared_ptr<const Surface> Remember(const std::string& path, std::vector<char> bytes, std::string* error) {
+std::shared_ptr<const Surface> Remember(const std::string& path, std::vector<char> bytes,
+                                        std::string* error) {
     if (Cache().size() >= kMaxCachedPictures && !Cache().count(path)) Cache().clear();
     CacheEntry& entry = Cache()[path];
     if (entry.picture && entry.bytes == bytes) return entry.picture;

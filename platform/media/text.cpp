@@ -213,7 +213,9 @@ struct PositionedFileData {
     }
 };
 
-PositionedFileData& DataOf(SDL_RWops* rw) { return *static_cast<PositionedFileData*>(rw->hidden.unknown.data1); }
+PositionedFileData& DataOf(SDL_RWops* rw) {
+    return *static_cast<PositionedFileData*>(rw->hidden.unknown.data1);
+}
 
 Sint64 PfSize(SDL_RWops* rw) { return DataOf(rw).size; }
 
@@ -337,9 +339,11 @@ struct TextRenderer::Impl {
             // Sizes come in quarter points (8.25, 15.75); a quarter point at 24 dpi is
             // exactly a point at 96 dpi, so 12 pt is 16 pixels.
             SDL_RWops* stream = PositionedFile(from.file);
-            open.font = stream ? TTF_OpenFontIndexDPIRW(stream, 1, quarterPoints, from.index, 24, 24) : nullptr;
+            open.font =
+                stream ? TTF_OpenFontIndexDPIRW(stream, 1, quarterPoints, from.index, 24, 24) : nullptr;
             if (!open.font) {
-                std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", from.file.c_str(), TTF_GetError());
+                std::fprintf(stderr, "orbiline: cannot open the font \"%s\": %s\n", from.file.c_str(),
+                             TTF_GetError());
                 return nullptr;
             }
             TTF_SetFontHinting(open.font, TTF_HINTING_LIGHT);
@@ -400,7 +404,8 @@ struct TextRenderer::Impl {
         run.height = TTF_FontHeight(f);
         if (!utf8.empty()) {
             SDL_Surface* rendered = TTF_RenderUTF8_Blended(f, utf8.c_str(), SDL_Color{255, 255, 255, 255});
-            SDL_Surface* argb = rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+            SDL_Surface* argb =
+                rendered ? SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
             if (rendered) SDL_FreeSurface(rendered);
             if (argb) {
                 run.width = argb->w;
@@ -408,10 +413,11 @@ struct TextRenderer::Impl {
                 run.alpha.resize(static_cast<size_t>(run.width) * run.height);
                 SDL_LockSurface(argb);
                 for (int y = 0; y < argb->h; ++y) {
-                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(argb->pixels) +
-                                                                        y * argb->pitch);
+                    const auto* row = reinterpret_cast<const uint32_t*>(
+                        static_cast<const uint8_t*>(argb->pixels) + y * argb->pitch);
                     for (int x = 0; x < argb->w; ++x)
-                        run.alpha[static_cast<size_t>(y) * run.width + x] = static_cast<uint8_t>(row[x] >> 24);
+                        run.alpha[static_cast<size_t>(y) * run.width + x] =
+                            static_cast<uint8_t>(row[x] >> 24);
                 }
                 SDL_UnlockSurface(argb);
                 SDL_FreeSurface(argb);
@@ -434,12 +440,13 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
     return TextSize{static_cast<int>(utf8.size()) * px / 2, px + 2};
 }
 
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color) {
+void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+                            Color color) {
     DrawText(dst, x, y, font, utf8, color, Rect{0, 0, dst.Width(), dst.Height()});
 }
 
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
-                            const Rect& clip) {
+void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+                            Color color, const Rect& clip) {
     const Run* run = impl_->Render(font, utf8);
     if (!run || run->alpha.empty()) return;
     const int x0 = std::max({clip.X0, 0, x}), y0 = std::max({clip.Y0, 0, y});

@@ -77,7 +77,8 @@ std::string WrapLines(const std::string& text, int columns) {
     size_t pos = 0;
     for (;;) {
         const size_t end = text.find('\n', pos);
-        WrapParagraph(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos), columns, out);
+        WrapParagraph(text.substr(pos, end == std::string::npos ? std::string::npos : end - pos), columns,
+                      out);
         if (end == std::string::npos) return out;
         out += '\n';
         pos = end + 1;

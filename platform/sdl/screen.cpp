@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/sdl/pause_overlay.hpp"
+#include "platform/media/dialog.hpp"
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
 
@@ -113,7 +114,8 @@ int64_t Screen::EndPause() {
     return TicksMs() - pausedAt_;
 }
 
-Screen::Presented Screen::Present(const Surface& composed, const std::vector<media::Rect>& areas, bool whole) {
+Screen::Presented Screen::Present(const Surface& composed, const std::vector<media::Rect>& areas,
+                                  bool whole) {
     if (!window_) return Presented::Nothing;
     const Surface* image = &composed;
     const int cw = composed.Width(), ch = composed.Height();
@@ -139,8 +141,8 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<med
     const Placement place = PlaceImage(cw, ch, out->w, out->h);
     // Unscaled in our own pixel layout, the surface itself is what was shown; otherwise
     // a copy of the image keeps it.
-    const bool inPlace = place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch &&
-                         HoldsColors(out);
+    const bool inPlace =
+        place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
     whole = whole || fresh;
     if (inPlace) {
         if (!shown_.Empty()) shown_ = Surface();
@@ -180,22 +182,78 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<med
     return sent ? Presented::Sent : Presented::Nothing;
 }
 
-void Screen::MessageBox(const std::string& text) {
-    // Before the window is shown (a start-up error) the box has no parent. SDL's box shows
-    // each line as given; 72 columns of its font stay well inside an 800-pixel screen.
-    const std::string lines = media::WrapLines(text, 72);
-    // SDL places a box over an undecorated parent at twice the parent's offset from the
-    // screen corner, pushing it off the screen; such a box is centred on the screen instead.
-    SDL_Window* parent = window_;
-    if (parent) {
-        int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
-        SDL_GetWindowPosition(parent, &x, &y);
-        const bool framed = SDL_GetWindowBordersSize(parent, &top, &left, &bottom, &right) == 0 &&
-                            (top | left | bottom | right) != 0;
-        if (!framed && (x != 0 || y != 0)) parent = nullptr;
+Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& text, const Surface* under,
+                                  bool escCloses, const volatile sig_atomic_t* stop) {
+    if (!window_ || !under || under->Empty()) {
+        // Before the window is shown (a start-up error): a box of the system's own. SDL's box
+        // shows each line as given; 72 columns of its font stay well inside an 800-pixel screen.
+        const std::string lines = media::WrapLines(text, 72);
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), lines.c_str(), nullptr) != 0)
+            std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
+        return BoxEnd::Dismissed;
     }
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, "", lines.c_str(), parent) != 0)
-        std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
+    const int w = under->Width(), h = under->Height();
+    media::Dialog dialog = media::LayOutDialog(
+        title, text, w, h, game_ ? PlayfieldRect(*game_) : media::Rect{0, 0, w, h}, text_);
+    Surface boxed;
+    auto draw = [&](bool whole) {
+        boxed = *under;
+        media::DrawDialog(boxed, dialog, text_);
+        Present(boxed, {media::Rect{0, 0, w, h}}, whole);
+    };
+    draw(true);
+    for (;;) {
+        SDL_Event event;
+        bool redraw = false, dismissed = false;
+        if (SDL_WaitEventTimeout(&event, 100)) {
+            do {
+                switch (event.type) {
+                    case SDL_QUIT: return BoxEnd::Closed;
+                    case SDL_WINDOWEVENT:
+                        if (event.window.event == SDL_WINDOWEVENT_CLOSE) return BoxEnd::Closed;
+                        redraw |= event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                                  event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED;
+                        break;
+                    case SDL_KEYDOWN: {
+                        const SDL_Keycode sym = event.key.keysym.sym;
+                        if (sym == SDLK_ESCAPE && escCloses) return BoxEnd::Closed;
+                        if (!event.key.repeat && !(event.key.keysym.mod & KMOD_ALT) &&
+                            (sym == SDLK_RETURN || sym == SDLK_KP_ENTER || sym == SDLK_SPACE))
+                            dismissed = true;
+                        break;
+                    }
+                    case SDL_MOUSEBUTTONDOWN:
+                    case SDL_MOUSEBUTTONUP: {
+                        if (event.button.button != SDL_BUTTON_LEFT) break;
+                        // The window's pixels to the image's: the image is enlarged and centred.
+                        const Placement place = PlaceImage(w, h, surfaceW_, surfaceH_);
+                        const int x =
+                            event.button.x < place.x ? -1 : (event.button.x - place.x) / place.factor;
+                        const int y =
+                            event.button.y < place.y ? -1 : (event.button.y - place.y) / place.factor;
+                        bool changed = false;
+                        if (event.type == SDL_MOUSEBUTTONDOWN)
+                            media::DialogMouseDown(dialog, x, y, &changed);
+                        else
+                            dismissed |= media::DialogMouseUp(dialog, x, y, &changed);
+                        redraw |= changed;
+                        break;
+                    }
+                    case SDL_CONTROLLERBUTTONDOWN:
+                        dismissed |= event.cbutton.button == SDL_CONTROLLER_BUTTON_A;
+                        break;
+                    default: break;  // keys and buttons are the box's, not the game's
+                }
+            } while (!dismissed && SDL_PollEvent(&event));
+        }
+        if (stop && *stop) return BoxEnd::Closed;
+        if (dismissed) {
+            // The picture without the box, until the next one.
+            Present(*under, {media::Rect{0, 0, w, h}}, true);
+            return BoxEnd::Dismissed;
+        }
+        if (redraw) draw(true);
+    }
 }
 
 Screen::Viewer Screen::NextViewerEvent(int waitMs) {
@@ -205,7 +263,8 @@ Screen::Viewer Screen::NextViewerEvent(int waitMs) {
         case SDL_QUIT: return Viewer::Quit;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) return Viewer::Quit;
-            if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+            if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
                 return Viewer::Redraw;
             return Viewer::Other;
         case SDL_KEYDOWN:

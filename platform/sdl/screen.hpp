@@ -3,6 +3,8 @@
 // presented through the window's own surface (dimmed under "PAUSE" while paused), and the
 // message box.
 #pragma once
+#include <signal.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,9 +69,14 @@ public:
     int64_t EndPause();
     bool Paused() const { return paused_; }
 
-    // The modal message box with one OK button, over the window when it is open; on
-    // stderr when no box can be shown.
-    void MessageBox(const std::string& text);
+    // The modal message box with one OK button, titled `title`. With the window open and
+    // `under` (the picture the box belongs to) it is drawn in the window over that picture,
+    // repainted whenever the window needs it, and answered by Enter, Space, a click on OK or
+    // a pad's South button; closing the window (or Esc when `escCloses`, or `*stop` turning
+    // non-zero) ends it as Closed. Otherwise a box of the system's own, or stderr.
+    enum class BoxEnd { Dismissed, Closed };
+    BoxEnd MessageBox(const std::string& title, const std::string& text, const Surface* under = nullptr,
+                      bool escCloses = false, const volatile sig_atomic_t* stop = nullptr);
 
     // For a window that only shows (--watch): the viewer's next event, waiting up to
     // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed;

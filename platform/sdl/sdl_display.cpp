@@ -31,6 +31,16 @@ void EndOnSignal(int sig) {
     _exit(0);
 }
 
+// The pads' buttons are numbered as SDL numbers them.
+static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTROLLER_BUTTON_B &&
+              pad::kWest == SDL_CONTROLLER_BUTTON_X && pad::kStart == SDL_CONTROLLER_BUTTON_START &&
+              pad::kLeftShoulder == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
+              pad::kRightShoulder == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
+              pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
+              pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
+              pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
+              pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+
 }  // namespace
 
 SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
@@ -68,12 +78,24 @@ std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, 
     return media::LoadPictureFile(path, error);
 }
 
-void SdlDisplay::MsgBox(const std::string& text) { screen_.MessageBox(text); }
+void SdlDisplay::MsgBox(const std::string& text) {
+    const std::string title = window_ ? window_->Caption : "Orbiline";
+    if (!screen_.IsOpen()) {  // a start-up error, before the window is shown
+        screen_.MessageBox(title, text);
+        return;
+    }
+    // The frame the box belongs to goes on the screen first; the box is drawn over it.
+    Present(false);
+    if (screen_.MessageBox(title, text, &frame_) == Screen::BoxEnd::Closed) {
+        if (hooks_) hooks_->Closed(true);  // nothing saved
+        End(0);
+    }
+}
 
 // Only the frame loops pump from inside a handler: this is play.
 void SdlDisplay::DoEvents() {
     const bool wasInPlay = inPlay_;
-    inPlay_ = true;
+    inPlay_ = played_ = true;
     bool force = PollAll();
     if (screen_.Paused()) {
         WaitWhilePaused();
@@ -91,6 +113,10 @@ void SdlDisplay::Sleep(int ms) {
 void SdlDisplay::EndProcess(int exitStatus) {
     if (hooks_) hooks_->Ending(exitStatus);
     screen_.Close();
+    // The server's answers to the last requests (a window already destroyed by another
+    // client refuses its destruction) arrive while our error handler still stands.
+    if (x11Wait_) x11Wait_->Settle();
+    x11Wait_.reset();
     SDL_Quit();
     std::exit(exitStatus);
 }
@@ -114,8 +140,10 @@ int SdlDisplay::VirtualKeyOf(int32_t key) {
         case SDLK_SPACE: return 32;
         case SDLK_RETURN: return 13;
         case SDLK_ESCAPE: return 27;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 17;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return 16;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return 17;
         default: return 0;
     }
 }
@@ -133,21 +161,21 @@ void SdlDisplay::CreateWindow() {
 bool SdlDisplay::Dispatch(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:  // the window's close button: end at once, save nothing
-            if (hooks_) hooks_->Closed();
+            if (hooks_) hooks_->Closed(false);
             End(0);
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_CLOSE:
-                    if (hooks_) hooks_->Closed();
+                    if (hooks_) hooks_->Closed(false);
                     End(0);
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     if (inPlay_ && !screen_.Paused()) BeginPause();
                     return true;
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
-                    if (screen_.IsOpen() &&
-                        !(SDL_GetWindowFlags(screen_.Handle()) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
-                        const int shown = ShownScale(window_->ClientWidth, window_->ClientHeight, event.window.data1,
-                                                     event.window.data2);
+                    if (screen_.IsOpen() && !(SDL_GetWindowFlags(screen_.Handle()) &
+                                              (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
+                        const int shown = ShownScale(window_->ClientWidth, window_->ClientHeight,
+                                                     event.window.data1, event.window.data2);
                         if (shown != windowScale_) {
                             windowScale_ = settings_.scale = shown;
                             WindowSettings chosen = stored_;
@@ -164,7 +192,13 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             }
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = event.key.keysym.sym;
-            if (sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
+            // Esc and Q leave the title as closing the window does; in play Esc pauses.
+            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat) {
+                if (hooks_) hooks_->Closed(false);
+                End(0);
+            }
+            if (sym == SDLK_F11 ||
+                ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
                 if (event.key.repeat) return false;
                 ToggleFullscreen();
                 return true;
@@ -172,9 +206,7 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             KeyDown(event);
             return false;
         }
-        case SDL_KEYUP:
-            KeyUp(event);
-            return false;
+        case SDL_KEYUP: KeyUp(event); return false;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
         case SDL_CONTROLLERBUTTONDOWN:
@@ -196,7 +228,8 @@ bool SdlDisplay::PollAll() {
 bool SdlDisplay::TakeQueued() {
     bool force = false;
     SDL_Event event;
-    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) force |= Dispatch(event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
+        force |= Dispatch(event);
     return force;
 }
 
@@ -241,7 +274,8 @@ void SdlDisplay::Run() {
             x11Wait_->Wait(wait);
         } else {
             SDL_Event event;
-            if (SDL_WaitEventTimeout(&event, wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
+            if (SDL_WaitEventTimeout(&event,
+                                     wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
                 force |= Dispatch(event);
         }
         force |= TakeQueued();
@@ -320,7 +354,8 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
                 if (keys_.Press(src, VK_Z)) Send(VK_Z, true);  // starts the game from the title
                 return;
             }
-            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk)) Send(vk, true);
+            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk))
+                Send(vk, true);
             return;
         }
         case SDL_CONTROLLERBUTTONUP:
@@ -328,9 +363,11 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
             return;
         case SDL_CONTROLLERAXISMOTION:
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight, VK_RIGHT);
+                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight,
+                         VK_RIGHT);
             else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown, VK_DOWN);
+                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown,
+                         VK_DOWN);
             return;
         default: return;
     }

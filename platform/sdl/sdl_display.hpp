@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "platform/input/gamepad.hpp"
 #include "platform/media/media.hpp"
-#include "platform/sdl/gamepad.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"
@@ -109,6 +109,7 @@ private:
     KeyCombiner keys_;
     std::map<int, void*> pads_;  // instance id -> SDL_GameController
     bool inPlay_ = false;
+    bool played_ = false;  // a frame has run: the title is gone for good
     std::set<int> seenAtPause_;
     int windowScale_ = 1;
 

@@ -37,12 +37,13 @@ std::string SettingsPath() {
     return config.empty() ? "" : config + "/orbiline/settings.ini";
 }
 
-// Only the section and keys written by FormatSettings are accepted: anything else means
-// the file is not ours or was cut short, and it is ignored as a whole.
+// Only the sections and keys written by FormatSettings are accepted: anything else means
+// the file is not ours or was cut short, and it is ignored as a whole. [game] is optional.
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
     bool section = false, haveScale = false, haveFullscreen = false;
+    bool gameSection = false, inGame = false, haveLanguage = false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -52,13 +53,23 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
         if (line == "[window]") {
             if (section) return {};
             section = true;
+            inGame = false;
+            continue;
+        }
+        if (line == "[game]") {
+            if (gameSection) return {};
+            gameSection = inGame = true;
             continue;
         }
         const size_t eq = line.find('=');
-        if (!section || eq == std::string::npos) return {};
+        if (!(section || inGame) || eq == std::string::npos) return {};
         const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         int n = 0;
-        if (key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
+        if (inGame) {
+            if (key != "language" || haveLanguage || (value != "ja" && value != "en")) return {};
+            s.language = value;
+            haveLanguage = true;
+        } else if (key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
             s.scale = n;
             haveScale = true;
         } else if (key == "fullscreen" && !haveFullscreen && ParseInt(value, 0, 1, &n)) {
@@ -68,7 +79,9 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
             return {};
         }
     }
-    if (!section || !haveScale || !haveFullscreen) return {};
+    // A file written by hand may hold [game] alone.
+    if (section ? !(haveScale && haveFullscreen) : !gameSection) return {};
+    if (gameSection && !haveLanguage) return {};
     *ok = true;
     return s;
 }
@@ -79,18 +92,23 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
     std::string text;
     const fileio::ReadResult read = fileio::ReadFile(path, {kMaxSettingsBytes}, &text);
     if (!read.ok) {
-        if (read.openErrno != ENOENT) *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
+        if (read.openErrno != ENOENT)
+            *warning = "cannot read " + path + ": " + read.error + "; using the defaults";
         return {};
     }
     bool ok = false;
     WindowSettings s = ParseSettings(text, &ok);
-    if (!ok) *warning = "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
+    if (!ok)
+        *warning =
+            "ignoring " + path + ": not a settings file this game wrote; it is rewritten at the next change";
     return s;
 }
 
 std::string FormatSettings(const WindowSettings& s) {
-    return "# Orbiline's window; rewritten whenever the player changes it.\n[window]\nscale=" +
-           std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") + "\n";
+    std::string text = "# Orbiline's window; rewritten whenever the player changes it.\n[window]\nscale=" +
+                       std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") + "\n";
+    if (!s.language.empty()) text += "[game]\nlanguage=" + s.language + "\n";
+    return text;
 }
 
 bool SaveSettings(const std::string& path, const WindowSettings& s, std::string* error) {

@@ -1,5 +1,6 @@
 // The window settings the player chose last (fullscreen, window scale), kept in
-// $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/).
+// $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/), and the game's
+// language, which the player sets there by hand ([game] language=en).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -12,6 +13,7 @@ constexpr size_t kMaxSettingsBytes = 4096;
 struct WindowSettings {
     int scale = 0;  // 0: none chosen, open at the largest that fits
     bool fullscreen = false;
+    std::string language;  // [game] language: "ja", "en", or "" when the file names none
     bool operator==(const WindowSettings&) const = default;
 };
 

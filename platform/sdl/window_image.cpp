@@ -18,8 +18,8 @@ Placement PlaceImage(int imageW, int imageH, int outW, int outH) {
 }
 
 bool HoldsColors(const SDL_Surface* s) {
-    return s && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000u && s->format->Gmask == 0xFF00u &&
-           s->format->Bmask == 0xFFu && s->pitch % 4 == 0;
+    return s && s->format->BytesPerPixel == 4 && s->format->Rmask == 0xFF0000u &&
+           s->format->Gmask == 0xFF00u && s->format->Bmask == 0xFFu && s->pitch % 4 == 0;
 }
 
 ColorRows RowsOf(const SDL_Surface* s) { return {static_cast<const Color*>(s->pixels), s->pitch / 4}; }
@@ -65,7 +65,9 @@ SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out
     std::vector<Color> scratch(same ? 0 : static_cast<size_t>(w));
     const bool locked = SDL_MUSTLOCK(out) && SDL_LockSurface(out) == 0;
     const int bpp = out->format->BytesPerPixel;
-    auto target = [&](int y) { return static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch + dx0 * bpp; };
+    auto target = [&](int y) {
+        return static_cast<uint8_t*>(out->pixels) + static_cast<ptrdiff_t>(y) * out->pitch + dx0 * bpp;
+    };
     int builtFrom = -1;  // the image row the last written output row shows
     for (int y = dy0; y < dy1; ++y) {
         const int sy = (y - place.y) / f;

@@ -8,6 +8,29 @@
 
 namespace orbiline {
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+// Another client may destroy the window (`xdotool windowclose`, a window manager's kill):
+// the next draw into it then fails, and Xlib's default handler would end the process with
+// status 1 and leave the recording unfinished. A window gone is a window closed.
+int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
+bool g_windowGone = false;
+
+int OnXError(Display* dpy, XErrorEvent* error) {
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) {
+        if (!g_windowGone) {
+            g_windowGone = true;
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+        return 0;
+    }
+    return g_previousHandler ? g_previousHandler(dpy, error) : 0;
+}
+}  // namespace
+#endif
+
 namespace idle {
 int BlockMs(int64_t timerDueInMs, int64_t msSincePump) {
     const int64_t untilPump = std::max<int64_t>(0, kPumpEveryMs - msSincePump);
@@ -24,8 +47,10 @@ std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 || !info.info.x11.display)
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        !info.info.x11.display)
         return nullptr;
+    if (!g_previousHandler) g_previousHandler = XSetErrorHandler(OnXError);
     return std::unique_ptr<X11Wait>(new X11Wait(info.info.x11.display));
 #else
     (void)window;
@@ -34,6 +59,12 @@ std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
 }
 
 X11Wait::~X11Wait() = default;
+
+void X11Wait::Settle() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    XSync(static_cast<Display*>(display_), False);
+#endif
+}
 
 void X11Wait::Wait(int64_t timerDueInMs) {
 #if defined(SDL_VIDEO_DRIVER_X11)

@@ -21,7 +21,8 @@ bool MustPump(bool readable, bool alreadyQueued, int64_t msSincePump);
 
 class X11Wait {
 public:
-    // Null when the window is not on an X server (Wayland, the dummy driver).
+    // Null when the window is not on an X server (Wayland, the dummy driver). On X it also
+    // turns the window's destruction by another client into a close (SDL_QUIT).
     static std::unique_ptr<X11Wait> For(SDL_Window* window);
     ~X11Wait();
 
@@ -32,6 +33,8 @@ public:
     // Everything asked of the server so far has been sent (a present ends by waiting for
     // the server): the next wait need not flush.
     void Sent() { unsent_ = false; }
+    // Waits for the server to answer everything asked so far, errors included.
+    void Settle();
 
 private:
     explicit X11Wait(void* display) : display_(display) {}

@@ -1,16 +1,21 @@
 // orbiline-replay: plays a demo file on the headless display and writes the trace of
-// every frame to stdout. Exit status: 0 the run ended, 2 bad demo or arguments, 3 a state
-// check of the demo failed (desync), 1 failure.
+// every frame to stdout (or, with --check, one line with the outcome). Exit status: 0 the
+// run ended, 2 bad demo or arguments, 3 a state check of the demo failed (desync), 1 failure.
+// It writes high scores only into the folder it is given, else into a scratch folder.
 
+#include <stdlib.h>
+
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <string>
 
-#include "replay/replay.hpp"
+#include "fileio/paths.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
+#include "replay/replay.hpp"
 
 namespace {
 
@@ -19,13 +24,44 @@ const orbiline::cli::Program kProgram{
     "DEMO",
     "Plays a demo on the headless display and writes the trace of every frame to stdout.",
     {
-        {"--folder", "DIR", "the program's folder: pictures and Dat.dat (default: the pictures beside the program)"},
+        {"--check", "", "replay and verify without a trace; print one line with the outcome"},
+        {"--folder", "DIR",
+         "keep the high scores in DIR, and take the pictures from there if it has them "
+         "(default: the installed pictures and a scratch folder)"},
         {"--png", "DIR", "also write each frame's picture to DIR/NNNNNN.png"},
         {"--png-every", "K", "only every K-th frame's picture (default 1)"},
     },
 };
 
 int BadArguments(const std::string& message) { return orbiline::cli::Fail(kProgram, message); }
+
+// A folder of its own for the high scores a replay writes, gone when the run is over.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string pattern = orbiline::fileio::TempFolder() + "/orbiline-replay-XXXXXX";
+        if (mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchFolder() {
+        if (!path_.empty()) orbiline::fileio::RemoveTree(path_);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const char* EndWords(const orbiline::replay::Result& r) {
+    switch (r.why) {
+        case orbiline::replay::EndReason::Terminate: return r.cleared ? "stage cleared" : "game over";
+        case orbiline::replay::EndReason::Close:
+            return r.frame == 0 ? "window closed on the title" : "window closed";
+        case orbiline::replay::EndReason::Frames: break;
+    }
+    return "stopped at its frame limit";
+}
 
 }  // namespace
 
@@ -44,12 +80,34 @@ int main(int argc, char** argv) {
             return BadArguments("--png-every takes a whole number of at least 1, not \"" + k + "\"");
     }
     if (args.operands.size() > 1)
-        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" + args.operands[1] + "\")");
+        return BadArguments("only one demo file, please (\"" + args.operands[0] + "\" and \"" +
+                            args.operands[1] + "\")");
     const std::string demoPath = args.operands.empty() ? std::string() : args.operands[0];
     if (demoPath.empty()) return BadArguments("no demo file given");
-    if (options.folder.empty())
-        options.folder = orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
-    while (options.folder.size() > 1 && options.folder.back() == '/') options.folder.pop_back();
+    const bool check = args.Has("--check");
+    if (check && !options.pngDir.empty()) return BadArguments("--check writes no pictures; leave out --png");
+
+    // The pictures: those of --folder when it has them, else the ones beside the program or
+    // installed with it. The high scores: --folder, else a scratch folder, never the pictures'.
+    const std::string installed =
+        orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
+    std::string folder = options.folder;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    ScratchFolder scratch;
+    if (folder.empty()) {
+        if (scratch.path().empty()) {
+            std::fprintf(stderr, "orbiline-replay: cannot make a scratch folder in %s: %s\n",
+                         orbiline::fileio::TempFolder().c_str(), std::strerror(errno));
+            return 1;
+        }
+        options.folder = installed;
+        options.saveFolder = scratch.path();
+    } else if (orbiline::fileio::IsRegularFile(folder + "/wind.gif")) {
+        options.folder = folder;
+    } else {
+        options.folder = installed;
+        options.saveFolder = folder;
+    }
 
     orbiline::replay::Demo demo;
     try {
@@ -61,9 +119,15 @@ int main(int argc, char** argv) {
 
     try {
         bool writeFailed = false;
-        orbiline::replay::Run(demo, options, [&](std::string_view piece) {
-            if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
-        });
+        const orbiline::replay::Result result =
+            orbiline::replay::Run(demo, options, [&](std::string_view piece) {
+                if (check) return;
+                if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
+            });
+        if (check)
+            std::printf("%s: %lld frames, %s, score %ld, %zu of %zu checks passed\n", demoPath.c_str(),
+                        static_cast<long long>(result.frame), EndWords(result),
+                        static_cast<long>(result.score), result.checksPassed, demo.checks.size());
         if (std::fflush(stdout) != 0 || writeFailed || std::ferror(stdout)) {
             std::fprintf(stderr, "orbiline-replay: cannot write the trace to the standard output: %s\n",
                          std::strerror(errno));

@@ -23,9 +23,49 @@ expect_run(2 "no demo file" --folder ${WORK}/folder)
 expect_run(2 "unknown option" --frobnicate ${DEMOS}/no_start.demo)
 expect_run(2 "--png-every takes" --png-every 0 ${DEMOS}/no_start.demo)
 expect_run(2 "only one demo" ${DEMOS}/no_start.demo ${DEMOS}/no_start.demo)
-expect_run(1 "start-up failed.*wind\\.gif" --folder ${WORK}/empty ${DEMOS}/no_start.demo)
-if(NOT last_stdout STREQUAL "")
-  message(FATAL_ERROR "a failed start-up wrote a trace:\n${last_stdout}")
+expect_run(2 "--check writes no pictures" --check --png ${WORK}/png ${DEMOS}/no_start.demo)
+
+# Laid out as installed: the program in games/, its pictures in share/games/orbiline. A replay
+# takes those pictures and writes the recording's high scores only where it is told: into
+# --folder (which needs no pictures of its own), else into a scratch folder that goes.
+file(MAKE_DIRECTORY ${WORK}/inst/games ${WORK}/inst/share/games/orbiline ${WORK}/lonely ${WORK}/tmp ${WORK}/fresh)
+file(COPY ${REPLAY} DESTINATION ${WORK}/inst/games)
+file(COPY ${REPLAY} DESTINATION ${WORK}/lonely)
+foreach(picture wind.gif title.gif title2.gif)
+  file(COPY_FILE ${ASSETS}/${picture} ${WORK}/inst/share/games/orbiline/${picture})
+endforeach()
+file(READ ${DEMOS}/endings_gameover.demo gameover)
+file(WRITE ${WORK}/scored.demo "scores 1000 540 100\n${gameover}")
+set(INSTALLED ${WORK}/inst/games/orbiline-replay)
+function(expect_installed want_status want_stdout)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env TMPDIR=${WORK}/tmp ${INSTALLED} ${ARGN}
+                  OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+  if(NOT status EQUAL want_status OR NOT out MATCHES "${want_stdout}")
+    message(FATAL_ERROR "installed orbiline-replay ${ARGN}: exit ${status}\nstdout: ${out}\nstderr: ${err}")
+  endif()
+  file(GLOB_RECURSE written LIST_DIRECTORIES false ${WORK}/inst/*Dat*)
+  file(GLOB left_in_tmp LIST_DIRECTORIES true ${WORK}/tmp/*)
+  list(APPEND written ${left_in_tmp})
+  if(written)
+    message(FATAL_ERROR "installed orbiline-replay ${ARGN} left ${written}")
+  endif()
+endfunction()
+expect_installed(0 "^{\"t\":\"start\"" ${WORK}/scored.demo)
+expect_installed(0 "^[^\n]*scored\\.demo: [0-9]+ frames, game over, score [0-9]+, 0 of 0 checks passed\n$"
+                 --check ${WORK}/scored.demo)
+file(COPY_FILE ${DEMOS}/recorded_gameover.Dat.dat ${WORK}/fresh/Dat.dat)
+expect_installed(0 "recorded_gameover\\.demo: 669 frames, game over, score 90, 12 of 12 checks passed\n$"
+                 --check --folder ${WORK}/fresh ${DEMOS}/recorded_gameover.demo)
+file(READ ${WORK}/fresh/Dat.dat fresh HEX)
+if(NOT fresh STREQUAL "39302c35302c32300d0a")  # 90,50,20 CR LF
+  message(FATAL_ERROR "--folder without pictures: Dat.dat holds \"${fresh}\"")
+endif()
+expect_installed(0 ": 4 frames, window closed, score 0, 0 of 0 checks passed\n$" --check ${DEMOS}/close_play.demo)
+# No pictures anywhere: the start-up names the missing one, and no trace is written.
+execute_process(COMMAND ${WORK}/lonely/orbiline-replay --folder ${WORK}/empty ${DEMOS}/no_start.demo
+                OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE status)
+if(NOT status EQUAL 1 OR NOT err MATCHES "start-up failed.*wind\\.gif" OR NOT out STREQUAL "")
+  message(FATAL_ERROR "no pictures: exit ${status}\nstdout: ${out}\nstderr: ${err}")
 endif()
 expect_run(0 "^$" --folder ${WORK}/folder ${DEMOS}/no_start.demo)
 if(NOT last_stdout MATCHES "^{\"t\":\"start\",[^\n]*\n{\"t\":\"end\",\"n\":0,\"why\":\"frames\",[^\n]*\n$")

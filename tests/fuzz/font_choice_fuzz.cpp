@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (face->file.empty() || face->file[0] != '/' || face->index < 0 || face->index > 9999) std::abort();
     CaptionFaces again;
     std::string againStamp;
-    if (!orbiline::media::ParseFontChoice(orbiline::media::FormatFontChoice(faces, stamp), &again, &againStamp) ||
+    if (!orbiline::media::ParseFontChoice(orbiline::media::FormatFontChoice(faces, stamp), &again,
+                                          &againStamp) ||
         !Same(again, faces) || againStamp != stamp)
         std::abort();
     return 0;

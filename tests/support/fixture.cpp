@@ -1,9 +1,9 @@
 #include "support/fixture.hpp"
 
-#include <atomic>
 #include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <atomic>
 
 namespace orbiline::testing {
 
@@ -88,7 +88,8 @@ ChildRun RunInChild(const std::function<void()>& body) {
 }
 
 void GiveToNobody(const std::filesystem::path& path) {
-    if (chown(path.c_str(), kNobody, kNobody) != 0) throw std::filesystem::filesystem_error("chown", path, {});
+    if (chown(path.c_str(), kNobody, kNobody) != 0)
+        throw std::filesystem::filesystem_error("chown", path, {});
 }
 
 }  // namespace orbiline::testing

@@ -31,7 +31,8 @@ std::vector<Spr> SpritesDrawn(const std::vector<DrawCall>& log) {
 std::vector<DrawCall> BombDraws(const std::vector<DrawCall>& log) {
     std::vector<DrawCall> out;
     for (const DrawCall& d : log)
-        if (d.kind == DrawCall::Sprite && d.sprite >= Spr::BOMBSPR0 && d.sprite <= Spr::BOMBSPR4) out.push_back(d);
+        if (d.kind == DrawCall::Sprite && d.sprite >= Spr::BOMBSPR0 && d.sprite <= Spr::BOMBSPR4)
+            out.push_back(d);
     return out;
 }
 

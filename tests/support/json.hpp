@@ -16,9 +16,9 @@ struct Json {
     enum Type { Null, Bool, Number, String, Array, Object } type = Null;
     bool b = false;
     double num = 0;
-    std::string str;                                   // String; also the number's text
-    std::vector<Json> arr;                             // Array
-    std::vector<std::pair<std::string, Json>> obj;     // Object, in file order
+    std::string str;                                // String; also the number's text
+    std::vector<Json> arr;                          // Array
+    std::vector<std::pair<std::string, Json>> obj;  // Object, in file order
 
     const Json& operator[](size_t i) const {
         if (type != Array || i >= arr.size()) throw std::runtime_error("no element " + std::to_string(i));
@@ -78,7 +78,8 @@ private:
                 case 'b': out += '\b'; break;
                 case 'f': out += '\f'; break;
                 case 'u': {
-                    unsigned code = static_cast<unsigned>(std::stoul(std::string(t.substr(p, 4)), nullptr, 16));
+                    unsigned code =
+                        static_cast<unsigned>(std::stoul(std::string(t.substr(p, 4)), nullptr, 16));
                     p += 4;
                     if (code < 0x80) {
                         out += static_cast<char>(code);
@@ -166,8 +167,8 @@ private:
             return v;
         }
         size_t start = p;
-        while (p < t.size() && (std::isdigit(static_cast<unsigned char>(t[p])) || t[p] == '-' || t[p] == '+' ||
-                                t[p] == '.' || t[p] == 'e' || t[p] == 'E'))
+        while (p < t.size() && (std::isdigit(static_cast<unsigned char>(t[p])) || t[p] == '-' ||
+                                t[p] == '+' || t[p] == '.' || t[p] == 'e' || t[p] == 'E'))
             ++p;
         if (p == start) throw std::runtime_error("JSON: unexpected character");
         v.type = Number;

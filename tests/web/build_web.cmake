@@ -1,4 +1,4 @@
-# Configures and builds the WebAssembly replay tool into BUILD (build-web/ beside the sources,
+# Configures and builds the WebAssembly replay tool and arithmetic check into BUILD (build-web/ beside the sources,
 # the folder `make web` uses) for the web.replay tests. Without emscripten it says so and
 # those tests skip.
 foreach(var SOURCE BUILD)
@@ -22,7 +22,7 @@ if(NOT EXISTS ${BUILD}/CMakeCache.txt)
     message(FATAL_ERROR "cannot configure the WebAssembly build in ${BUILD}")
   endif()
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target orbiline-replay -j 2 RESULT_VARIABLE failed)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD} --target orbiline-replay site arithmetic-check -j 2 RESULT_VARIABLE failed)
 if(failed)
-  message(FATAL_ERROR "the WebAssembly build of orbiline-replay failed")
+  message(FATAL_ERROR "the WebAssembly build of orbiline-replay or the page failed")
 endif()

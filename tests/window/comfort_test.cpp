@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/gamepad.hpp"
+#include "platform/input/gamepad.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/window_size.hpp"
@@ -28,10 +28,11 @@ TEST(WindowSize, OpeningScaleFitsNinetyPercentOfTheUsableArea) {
     struct Case {
         int areaW, areaH, requested, want;
     };
-    for (const Case& c : {Case{1920, 1080, 0, 2}, Case{1920, 1050, 0, 2}, Case{3840, 2160, 0, 5},
-                          Case{2560, 1440, 0, 3}, Case{640, 480, 0, 1}, Case{200, 200, 0, 1},  // nothing fits: 1
-                          Case{1920, 1080, 1, 1}, Case{1920, 1080, 9, 2}, Case{3840, 2160, 4, 4},
-                          Case{3840, 2160, 100, 5}, Case{200, 200, 3, 1}}) {
+    for (const Case& c :
+         {Case{1920, 1080, 0, 2}, Case{1920, 1050, 0, 2}, Case{3840, 2160, 0, 5}, Case{2560, 1440, 0, 3},
+          Case{640, 480, 0, 1}, Case{200, 200, 0, 1},  // nothing fits: 1
+          Case{1920, 1080, 1, 1}, Case{1920, 1080, 9, 2}, Case{3840, 2160, 4, 4}, Case{3840, 2160, 100, 5},
+          Case{200, 200, 3, 1}}) {
         EXPECT_EQ(OpeningScale(c.requested, FittingScale(292, 366, c.areaW, c.areaH)), c.want)
             << c.areaW << "x" << c.areaH << " asking " << c.requested;
     }
@@ -88,16 +89,28 @@ TEST_F(SettingsFile, RoundTripAndMissingFile) {
     ASSERT_TRUE(SaveSettings(path, {0, false}, &error)) << error;
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false}));
     // Only the file itself is left: no temporary beside it.
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
+              1);
 }
 
 TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
     const std::string good = FormatSettings({4, true});
-    const std::vector<std::string> damaged = {"", "\n\n", good.substr(0, good.size() - 13),
-                                    "[window]\nscale=4\nfullscreen=1\nvolume=3\n", "[audio]\nscale=4\nfullscreen=1\n",
-                                    "scale=4\nfullscreen=1\n", "[window]\nscale=four\nfullscreen=1\n",
-                                    "[window]\nscale=4\nfullscreen=2\n", "[window]\nscale=-1\nfullscreen=0\n",
-                                    "[window]\nscale=4\nscale=5\nfullscreen=1\n", std::string("\x89PNG\r\n\x1a\n", 8)};
+    const std::vector<std::string> damaged = {"",
+                                              "\n\n",
+                                              good.substr(0, good.size() - 13),
+                                              "[window]\nscale=4\nfullscreen=1\nvolume=3\n",
+                                              "[audio]\nscale=4\nfullscreen=1\n",
+                                              "scale=4\nfullscreen=1\n",
+                                              "[window]\nscale=four\nfullscreen=1\n",
+                                              "[window]\nscale=4\nfullscreen=2\n",
+                                              "[window]\nscale=-1\nfullscreen=0\n",
+                                              "[window]\nscale=4\nscale=5\nfullscreen=1\n",
+                                              std::string("\x89PNG\r\n\x1a\n", 8),
+                                              "[game]\nlanguage=fr\n",
+                                              "[game]\n",
+                                              "[game]\nlanguage=en\nlanguage=ja\n",
+                                              "[game]\nscale=4\n",
+                                              good + "[game]\nlanguage=en\n[game]\nlanguage=en\n"};
     for (const std::string& text : damaged) {
         Write(text);
         std::string warning;
@@ -110,6 +123,28 @@ TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
     std::string warning;
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{4, true}));
     EXPECT_EQ(warning, "");
+}
+
+// The language is set by hand: [game] alone, or beside the window's section in either order;
+// it survives the window's next change, and a file without it is written as it always was.
+TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
+    const WindowSettings english{0, false, "en"};
+    for (const std::string& text : {std::string("[game]\nlanguage=en\n"),
+                                    std::string("[game]\nlanguage = en\n[window]\nscale=0\nfullscreen=0\n"),
+                                    FormatSettings({}) + "\n[game]\nlanguage=en\n"}) {
+        Write(text);
+        std::string warning;
+        EXPECT_EQ(LoadSettings(path, &warning), english) << text;
+        EXPECT_EQ(warning, "") << text;
+    }
+    std::string error, warning;
+    ASSERT_TRUE(SaveSettings(path, {2, true, "en"}, &error)) << error;
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, true, "en"}));
+    EXPECT_EQ(FormatSettings({2, true}),
+              "# Orbiline's window; rewritten whenever the player changes it.\n"
+              "[window]\nscale=2\nfullscreen=1\n");
+    Write("[game]\nlanguage=ja\n");
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "ja"}));
 }
 
 TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
@@ -143,7 +178,8 @@ TEST_F(SettingsFile, FolderOrFileInTheWay) {
     EXPECT_FALSE(SaveSettings(path, {2, false}, &error));
     EXPECT_NE(error.find("settings.ini"), std::string::npos) << error;
     EXPECT_TRUE(fs::is_directory(fs::path(path) / "inside"));
-    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()), 1)
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
+              1)
         << "the temporary is removed";
 }
 
@@ -223,18 +259,24 @@ TEST(PadMapping, ButtonsAndStick) {
     struct Case {
         int button, vk;
     };
-    for (const Case& c : {Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT}, Case{SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP},
-                          Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT},
-                          Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN}, Case{SDL_CONTROLLER_BUTTON_A, VK_Z},
-                          Case{SDL_CONTROLLER_BUTTON_B, VK_X}, Case{SDL_CONTROLLER_BUTTON_X, VK_C},
-                          Case{SDL_CONTROLLER_BUTTON_LEFTSHOULDER, VK_C}, Case{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, VK_C},
-                          Case{SDL_CONTROLLER_BUTTON_Y, 0}, Case{SDL_CONTROLLER_BUTTON_BACK, 0},
-                          Case{SDL_CONTROLLER_BUTTON_START, 0}, Case{SDL_CONTROLLER_BUTTON_GUIDE, 0}}) {
-        EXPECT_EQ(pad::ButtonKey(c.button), c.vk) << SDL_GameControllerGetStringForButton(
-            static_cast<SDL_GameControllerButton>(c.button));
+    for (const Case& c :
+         {Case{SDL_CONTROLLER_BUTTON_DPAD_LEFT, VK_LEFT}, Case{SDL_CONTROLLER_BUTTON_DPAD_UP, VK_UP},
+          Case{SDL_CONTROLLER_BUTTON_DPAD_RIGHT, VK_RIGHT}, Case{SDL_CONTROLLER_BUTTON_DPAD_DOWN, VK_DOWN},
+          Case{SDL_CONTROLLER_BUTTON_A, VK_Z}, Case{SDL_CONTROLLER_BUTTON_B, VK_X},
+          Case{SDL_CONTROLLER_BUTTON_X, VK_C}, Case{SDL_CONTROLLER_BUTTON_LEFTSHOULDER, VK_C},
+          Case{SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, VK_C}, Case{SDL_CONTROLLER_BUTTON_Y, 0},
+          Case{SDL_CONTROLLER_BUTTON_BACK, 0}, Case{SDL_CONTROLLER_BUTTON_START, 0},
+          Case{SDL_CONTROLLER_BUTTON_GUIDE, 0}}) {
+        EXPECT_EQ(pad::ButtonKey(c.button), c.vk)
+            << SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(c.button));
     }
-    for (auto [value, dir] : {std::pair{0, 0}, {pad::kDeadZone - 1, 0}, {-pad::kDeadZone + 1, 0},
-                              {pad::kDeadZone, 1}, {32767, 1}, {-pad::kDeadZone, -1}, {-32768, -1}}) {
+    for (auto [value, dir] : {std::pair{0, 0},
+                              {pad::kDeadZone - 1, 0},
+                              {-pad::kDeadZone + 1, 0},
+                              {pad::kDeadZone, 1},
+                              {32767, 1},
+                              {-pad::kDeadZone, -1},
+                              {-32768, -1}}) {
         EXPECT_EQ(pad::StickDirection(value), dir) << value;
     }
 }
@@ -283,8 +325,12 @@ public:
         for (int i = 0; i < SDL_NumJoysticks(); ++i)
             if (SDL_JoystickGetDeviceInstanceID(i) == id) SDL_JoystickDetachVirtual(i);
     }
-    void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joy_, b, down ? 1 : 0); }
-    void Axis(SDL_GameControllerAxis a, int value) { SDL_JoystickSetVirtualAxis(joy_, a, static_cast<Sint16>(value)); }
+    void Button(SDL_GameControllerButton b, bool down) {
+        SDL_JoystickSetVirtualButton(joy_, b, down ? 1 : 0);
+    }
+    void Axis(SDL_GameControllerAxis a, int value) {
+        SDL_JoystickSetVirtualAxis(joy_, a, static_cast<Sint16>(value));
+    }
 
 private:
     int index_ = -1;
@@ -403,13 +449,12 @@ TEST_F(ComfortTest, StartIsZOnTheTitle) {
     pad.Button(SDL_CONTROLLER_BUTTON_START, false);
     display.PollAll();
     EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Z", "-Z"}));
-    // On the title the pause keys are ordinary keys and nothing pauses.
+    // On the title P is an ordinary key and nothing pauses.
     Key(SDLK_p, true);
-    Key(SDLK_ESCAPE, true);
     Focus(SDL_WINDOWEVENT_FOCUS_LOST);
     display.PollAll();
     EXPECT_FALSE(display.Paused());
-    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+P", std::string("+") + char(27)}));
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+P"}));
 }
 
 TEST_F(ComfortTest, PauseStopsEverythingAndResumesWithTheKeyChanges) {
@@ -426,11 +471,11 @@ TEST_F(ComfortTest, PauseStopsEverythingAndResumesWithTheKeyChanges) {
         Key(pauseKey, true);
         Key(pauseKey, false);
         std::thread other = Later(400, [&] {
-            Key(SDLK_z, false);      // let go during the pause: a release on resume
-            Key(SDLK_x, true);       // newly held: a press
-            Key(SDLK_c, true);       // held and let go again: nothing
+            Key(SDLK_z, false);  // let go during the pause: a release on resume
+            Key(SDLK_x, true);   // newly held: a press
+            Key(SDLK_c, true);   // held and let go again: nothing
             Key(SDLK_c, false);
-            Key(SDLK_LEFT, false);   // let go and taken again: nothing
+            Key(SDLK_LEFT, false);  // let go and taken again: nothing
             Key(SDLK_LEFT, true);
             Key(SDLK_LEFT, true, true);  // auto-repeat while paused: nothing
         });
@@ -485,6 +530,26 @@ TEST_F(ComfortTest, FocusLossPausesAndOnlyAPauseKeyResumes) {
 }
 
 using ComfortDeathTest = ComfortTest;
+
+// Esc and Q on the title end the game as closing the window does; once play has begun they
+// are the game's keys (Esc pauses, Q is passed on).
+TEST_F(ComfortDeathTest, EscAndQLeaveTheTitleOnly) {
+    for (SDL_Keycode key : {SDLK_ESCAPE, SDLK_q}) {
+        EXPECT_EXIT(
+            {
+                Key(key, true);
+                display.PollAll();
+                std::fprintf(stderr, "still running\n");
+                std::exit(7);
+            },
+            ::testing::ExitedWithCode(0), "^$");
+    }
+    Frame();
+    Key(SDLK_q, true);
+    Key(SDLK_q, false);
+    Frame();
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Q", "-Q"}));
+}
 
 TEST_F(ComfortDeathTest, ClosingThePausedWindowEndsAtOnce) {
     EXPECT_EXIT(

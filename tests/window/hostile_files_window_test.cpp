@@ -14,8 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/headless/headless_display.hpp"
 #include "app/recording.hpp"
+#include "platform/headless/headless_display.hpp"
 #include "platform/sdl/settings.hpp"
 #include "replay/demo.hpp"
 #include "support/fixture.hpp"
@@ -132,7 +132,7 @@ TEST(TwoGamesInOneFolder, OneClosedOnTheTitleLeavesTheOthersGameWhole) {
     // Another game starts in the same folder while the first plays, and is closed on its title.
     a.Play(60, 20, [&] {
         Player b(folder.str(), 2);
-        b.rec.Closed();
+        b.rec.Closed(false);
     });
     a.GameOver(700);
     EXPECT_EQ(ScoreOf(folder.path() / "last.demo"), 700);

@@ -1,7 +1,8 @@
 #!/bin/bash
 # Games played in the real window (xdotool under a private X server) and recorded:
 # an endless game to game over replays through every check to the same Dat.dat; one
-# closed mid-game replays without error; --watch shows the replay tool's frames.
+# closed at its game-over box ends at once and replays to that close; one closed mid-game
+# replays without error; --watch shows the replay tool's frames.
 # Usage: recording_window_test.sh ORBILINE ORBILINE_REPLAY ASSET_DIR WM_CLOSE
 set -u
 game_bin=$1
@@ -36,6 +37,46 @@ wait_end() {  # SECONDS what -> $status
     fail "$2: still running after $1 s"
 }
 
+# The game's message box is up in the window: its title bar's blue fills a strip of it.
+box_up() {
+    import -window "$win" "$work/box.png" 2>/dev/null || return 1
+    local n
+    n=$(convert "$work/box.png" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" \
+        -format "%[fx:int(mean*w*h+0.5)]" info: 2>/dev/null)
+    last_count=${n:-none}
+    [ "${n:-0}" -gt 1000 ]
+}
+
+# Waits (up to a minute) for a box, keeps its picture as $work/boxN.png; sets boxes.
+boxes=0
+last_count=none
+wait_box() {
+    for _ in $(seq 600); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            echo "the program ended with status $? before a box" >&2
+            return 1
+        fi
+        if box_up; then
+            boxes=$((boxes + 1))
+            cp "$work/box.png" "$work/box$boxes.png"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no box; the last picture had $last_count title-bar pixels" >&2
+    return 1
+}
+
+answer_boxes() {  # N: each box seen is dismissed with Enter
+    local i
+    for i in $(seq "$1"); do
+        wait_box || fail "message box $i of $1 never appeared"
+        xdotool key Return
+        sleep 0.5
+    done
+}
+
 # Starts play in endless mode (Down, then Z) in a game that keeps its scores in $1.
 start_game() {  # SAVE_DIR RECORDING
     "$game_bin" --save-dir "$1" --record "$2" >"$work/game.log" 2>&1 &
@@ -52,7 +93,6 @@ start_game() {  # SAVE_DIR RECORDING
 save="$work/save"
 mkdir -p "$save"
 printf '50,20,10\r\n' >"$save/Dat.dat"
-before=$(xdotool search --name '' 2>/dev/null | sort)
 start_game "$save" "$work/over.demo"
 xdotool keydown Left; sleep 0.4; xdotool keyup Left
 xdotool keydown z; sleep 0.8; xdotool keyup z
@@ -61,16 +101,9 @@ xdotool key x
 sleep 0.3
 xdotool key c
 xdotool keydown z; sleep 1; xdotool keyup z
-# Game over brings message boxes: only windows that did not exist before are answered
-# (focusing another window would pause the game).
-for _ in $(seq 600); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    for box in $(comm -13 <(echo "$before") <(xdotool search --name '' 2>/dev/null | sort)); do
-        [ "$box" = "$win" ] && continue
-        xdotool windowfocus "$box" 2>/dev/null && xdotool key --window "$box" Return 2>/dev/null
-    done
-    sleep 0.1
-done
+# Game over brings its two message boxes, drawn in the window over the last frame; each is
+# captured and answered with Enter.
+answer_boxes 2
 wait_end 5 "game over"
 [ "$status" = 0 ] || fail "the game ended with status $status: $(cat "$work/game.log")"
 grep -q '^# end: game over' "$work/over.demo" || fail "the recording does not end in game over: $(tail -n3 "$work/over.demo")"
@@ -84,7 +117,32 @@ cmp -s "$save/Dat.dat" "$work/r1/Dat.dat" ||
     fail "the replay saved $(cat -v "$work/r1/Dat.dat"), the window $(cat -v "$save/Dat.dat")"
 [ -s "$save/last.demo" ] || fail "no last.demo kept"
 
-# 2. A game closed mid-play replays without error up to its close.
+# 2. The window closed while the first box of a game over is up: the game ends at once,
+#    saves nothing, and its recording replays to the same close.
+cp "$save/Dat.dat" "$work/dat.before"
+start_game "$save" "$work/atbox.demo"
+wait_box || fail "close at the box: no message box appeared"
+"$wm_close" "$win" || fail "could not close the window"
+wait_end 2 "close at the box"
+[ "$status" = 0 ] || fail "closed at the box: status $status"
+cmp -s "$save/Dat.dat" "$work/dat.before" || fail "closed at the box, yet the scores were saved: $(cat -v "$save/Dat.dat")"
+grep -q '^# end: window closed' "$work/atbox.demo" || fail "the recording does not end in the close: $(tail -n3 "$work/atbox.demo")"
+out=$("$replay_bin" --check "$work/atbox.demo" 2>&1) || fail "the close at the box does not replay: $out"
+grep -Eq 'window closed, score [0-9]+, ([0-9]+) of \1 checks passed$' <<<"$out" || fail "replayed: $out"
+
+# 3. The window destroyed by another client (xdotool windowclose) mid-play: a close, not an
+#    X error; the recording is finished and kept.
+rm -f "$save/last.demo"
+start_game "$save" "$work/destroyed.demo"
+sleep 1
+xdotool windowclose "$win" 2>/dev/null
+wait_end 3 "window destroyed"
+[ "$status" = 0 ] || fail "the destroyed window ended the game with status $status: $(cat "$work/game.log")"
+grep -q '^# end: window closed' "$work/destroyed.demo" || fail "the destroyed window's recording: $(tail -n2 "$work/destroyed.demo")"
+[ -s "$save/last.demo" ] || fail "no last.demo after the window was destroyed"
+[ -z "$(find "$save" -name '*.part*')" ] || fail "left behind: $(find "$save" -name '*.part*')"
+
+# 4. A game closed mid-play replays without error up to its close.
 start_game "$save" "$work/closed.demo"
 xdotool keydown Right; sleep 0.5; xdotool keyup Right
 xdotool keydown z; sleep 1.5; xdotool keyup z
@@ -95,7 +153,7 @@ pictures "$work/r2"
 "$replay_bin" --folder "$work/r2" "$work/closed.demo" >/dev/null 2>"$work/r2.err" ||
     fail "the closed game does not replay (status $?): $(cat "$work/r2.err")"
 
-# 3. Watched up to frame 50 (a frame limit added to the recording): the window's last
+# 5. Watched up to frame 50 (a frame limit added to the recording): the window's last
 #    picture is the replay tool's 000050.png, pixel for pixel; the player's files stay.
 cp "$work/closed.demo" "$work/watch.demo"
 echo "frames 50" >>"$work/watch.demo"
@@ -119,7 +177,7 @@ wait_end 5 "Esc while watching"
 [ "$status" = 0 ] || fail "watching ended with status $status: $(cat "$work/watch.log")"
 [ "$(cat "$save"/* | md5sum)" = "$sum_before" ] || fail "watching changed the player's files"
 
-# 4. A recording of another format is refused with a message, before any window.
+# 6. A recording of another format is refused with a message, before any window.
 sed 's/^recording 1 /recording 99 /' "$work/closed.demo" >"$work/other.demo"
 "$game_bin" --watch "$work/other.demo" >/dev/null 2>"$work/other.err"
 status=$?

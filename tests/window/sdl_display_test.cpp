@@ -65,9 +65,10 @@ TEST(SdlKeys, VirtualKeyCodes) {
         SDL_Keycode key;
         int vk;
     };
-    for (const Case& c : {Case{SDLK_LEFT, VK_LEFT}, Case{SDLK_UP, VK_UP}, Case{SDLK_RIGHT, VK_RIGHT},
-                          Case{SDLK_DOWN, VK_DOWN}, Case{SDLK_z, VK_Z}, Case{SDLK_x, VK_X}, Case{SDLK_c, VK_C},
-                          Case{SDLK_a, 'A'}, Case{SDLK_0, '0'}, Case{SDLK_F1, 0}, Case{SDLK_KP_8, 0}}) {
+    for (const Case& c :
+         {Case{SDLK_LEFT, VK_LEFT}, Case{SDLK_UP, VK_UP}, Case{SDLK_RIGHT, VK_RIGHT},
+          Case{SDLK_DOWN, VK_DOWN}, Case{SDLK_z, VK_Z}, Case{SDLK_x, VK_X}, Case{SDLK_c, VK_C},
+          Case{SDLK_a, 'A'}, Case{SDLK_0, '0'}, Case{SDLK_F1, 0}, Case{SDLK_KP_8, 0}}) {
         EXPECT_EQ(SdlDisplay::VirtualKeyOf(c.key), c.vk) << SDL_GetKeyName(c.key);
     }
 }
@@ -158,7 +159,8 @@ TEST_F(SdlDisplayTest, FolderAndClock) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     ASSERT_GT(n, 0);
-    EXPECT_EQ(display.AppPath(), std::filesystem::path(std::string(exe, static_cast<size_t>(n))).parent_path().string());
+    EXPECT_EQ(display.AppPath(),
+              std::filesystem::path(std::string(exe, static_cast<size_t>(n))).parent_path().string());
     EXPECT_NE(display.AppPath().back(), '/');
 
     const int64_t t0 = display.NowMs();
@@ -176,7 +178,8 @@ namespace {
 // Runs `body` in a child that has a display and signals it once `body` has called the
 // `ready` it is given (a slow start-up, under the sanitizers, must not win the race), then
 // returns the child's wait status and how long it lived after the signal.
-std::pair<int, double> RunAndSignal(int sig, const std::function<void(const std::function<void()>& ready)>& body) {
+std::pair<int, double> RunAndSignal(int sig,
+                                    const std::function<void(const std::function<void()>& ready)>& body) {
     int fds[2];
     if (pipe(fds) != 0) return {-1, 0};
     pid_t pid = fork();
@@ -221,8 +224,8 @@ TEST(SdlDisplaySignals, EndAHandOverSleepPromptlyWithStatusZero) {
 }
 
 TEST(SdlDisplaySignals, WaitForASaveUnderWay) {
-    const std::filesystem::path marker = std::filesystem::temp_directory_path() /
-                                         ("orbiline-save-" + std::to_string(getpid()));
+    const std::filesystem::path marker =
+        std::filesystem::temp_directory_path() / ("orbiline-save-" + std::to_string(getpid()));
     std::filesystem::remove(marker);
     auto [status, seconds] = RunAndSignal(SIGTERM, [&](const auto& ready) {
         {

@@ -67,7 +67,8 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
         const int bpp = SDL_BYTESPERPIXEL(c.format);
         const int pitch = c.outW * bpp + c.pitchPad;
         std::vector<uint8_t> buffer(static_cast<size_t>(pitch) * c.outH, 0xA5);  // untouched marker
-        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(buffer.data(), c.outW, c.outH, bpp * 8, pitch, c.format);
+        SDL_Surface* out =
+            SDL_CreateRGBSurfaceWithFormatFrom(buffer.data(), c.outW, c.outH, bpp * 8, pitch, c.format);
         ASSERT_NE(out, nullptr) << SDL_GetError();
         const SDL_Rect written = CopyPlaced(image, c.rect, out, c.place);
 
@@ -78,8 +79,8 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
             for (int x = 0; x < c.outW; ++x) {
                 const int ix = (x - c.place.x) / c.place.factor - (x < c.place.x);
                 const int iy = (y - c.place.y) / c.place.factor - (y < c.place.y);
-                const bool inside = ix >= c.rect.x && ix < c.rect.x + c.rect.w && iy >= c.rect.y &&
-                                    iy < c.rect.y + c.rect.h;
+                const bool inside =
+                    ix >= c.rect.x && ix < c.rect.x + c.rect.w && iy >= c.rect.y && iy < c.rect.y + c.rect.h;
                 uint32_t want = untouched;
                 if (inside) {
                     const Color col = image.Pixel(ix, iy);
@@ -88,11 +89,13 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
                     minY = std::min(minY, y), maxY = std::max(maxY, y);
                 }
                 // A padding byte (the X of XBGR) shows nothing: only the colour bits count.
-                const uint32_t mask = inside ? out->format->Rmask | out->format->Gmask | out->format->Bmask : ~0u;
+                const uint32_t mask =
+                    inside ? out->format->Rmask | out->format->Gmask | out->format->Bmask : ~0u;
                 ASSERT_EQ(ReadPixel(out, x, y) & mask, want & mask) << "at " << x << "," << y;
             }
         for (int y = 0; y < c.outH; ++y)  // nothing written past a row's pixels
-            for (int i = c.outW * bpp; i < pitch; ++i) ASSERT_EQ(buffer[static_cast<size_t>(y) * pitch + i], 0xA5);
+            for (int i = c.outW * bpp; i < pitch; ++i)
+                ASSERT_EQ(buffer[static_cast<size_t>(y) * pitch + i], 0xA5);
         EXPECT_EQ(written.x, minX);
         EXPECT_EQ(written.y, minY);
         EXPECT_EQ(written.w, maxX - minX + 1);
@@ -104,7 +107,8 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
 TEST(WindowImage, CopyEntirelyOffTheOutputWritesNothing) {
     const Surface image = RandomImage(7, 5, 2);
     std::vector<Color> buffer(4 * 3, 0x123456);
-    SDL_Surface* out = SDL_CreateRGBSurfaceWithFormatFrom(buffer.data(), 4, 3, 32, 16, SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* out =
+        SDL_CreateRGBSurfaceWithFormatFrom(buffer.data(), 4, 3, 32, 16, SDL_PIXELFORMAT_RGB888);
     ASSERT_NE(out, nullptr);
     const SDL_Rect written = CopyPlaced(image, {6, 4, 1, 1}, out, {1, -2, -1});
     EXPECT_EQ(written.w * written.h, 0);
@@ -149,8 +153,10 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
 }
 
 TEST(WindowImage, OnlyXrgbSurfacesAreComparedInPlace) {
-    for (auto [format, holds] : {std::pair{SDL_PIXELFORMAT_RGB888, true}, {SDL_PIXELFORMAT_ARGB8888, true},
-                                 {SDL_PIXELFORMAT_BGR888, false}, {SDL_PIXELFORMAT_RGB565, false},
+    for (auto [format, holds] : {std::pair{SDL_PIXELFORMAT_RGB888, true},
+                                 {SDL_PIXELFORMAT_ARGB8888, true},
+                                 {SDL_PIXELFORMAT_BGR888, false},
+                                 {SDL_PIXELFORMAT_RGB565, false},
                                  {SDL_PIXELFORMAT_RGB24, false}}) {
         SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 3, 2, SDL_BITSPERPIXEL(format), format);
         ASSERT_NE(s, nullptr);
@@ -172,13 +178,15 @@ TEST(IdleWait, BlocksUntilTheTimerButNotPastThePump) {
         int64_t timerDue, sincePump;
         int block;
     };
-    for (const Case& c : {Case{10, 0, 10}, Case{10, 95, 5}, Case{0, 0, 0}, Case{-1, 0, 100},
-                          Case{-1, 40, 60}, Case{-1, 100, 0}, Case{-1, 5000, 0}, Case{250, 20, 80}}) {
+    for (const Case& c : {Case{10, 0, 10}, Case{10, 95, 5}, Case{0, 0, 0}, Case{-1, 0, 100}, Case{-1, 40, 60},
+                          Case{-1, 100, 0}, Case{-1, 5000, 0}, Case{250, 20, 80}}) {
         EXPECT_EQ(idle::BlockMs(c.timerDue, c.sincePump), c.block) << c.timerDue << " " << c.sincePump;
     }
-    for (auto [readable, queued, since, pump] :
-         {std::tuple{false, false, 0, false}, {false, false, 99, false}, {false, false, 100, true},
-          {true, false, 0, true}, {false, true, 0, true}}) {
+    for (auto [readable, queued, since, pump] : {std::tuple{false, false, 0, false},
+                                                 {false, false, 99, false},
+                                                 {false, false, 100, true},
+                                                 {true, false, 0, true},
+                                                 {false, true, 0, true}}) {
         EXPECT_EQ(idle::MustPump(readable, queued, since), pump) << readable << queued << since;
     }
 }

@@ -138,17 +138,18 @@ sleep 0.5
 signal_and_expect_end INT "SIGINT during play"
 
 # 3. A missing picture: a message box without a parent window (the game window is not
-#    shown yet), a line on stderr naming the file and the folder, status 1 once dismissed.
+#    shown yet) titled as the window, a line on stderr naming the file and the folder,
+#    status 1 once dismissed.
 app="$work/app-missing"
 mkdir -p "$app"
 cp "$game_bin" "$app/orbiline"
 cp "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
-before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+before=$(xdotool search --onlyvisible --class '' 2>/dev/null | sort)
 (cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
 game_pid=$!
 box=
 for _ in $(seq 100); do
-    box=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1)
+    box=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --class '' 2>/dev/null | sort) | head -n1)
     [ -n "$box" ] && grep -q "wind.gif" "$app/game.log" && break
     kill -0 "$game_pid" 2>/dev/null || fail "missing picture: the game ended without waiting for its message box"
     sleep 0.1
@@ -175,12 +176,12 @@ game_pid=
 app="$work/app-missing-hup"
 mkdir -p "$app"
 cp "$game_bin" "$app/orbiline"
-before=$(xdotool search --onlyvisible --name '' 2>/dev/null | sort)
+before=$(xdotool search --onlyvisible --class '' 2>/dev/null | sort)
 (cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
 game_pid=$!
 box=
 for _ in $(seq 100); do
-    box=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --name '' 2>/dev/null | sort) | head -n1)
+    box=$(comm -13 <(echo "$before") <(xdotool search --onlyvisible --class '' 2>/dev/null | sort) | head -n1)
     [ -n "$box" ] && break
     kill -0 "$game_pid" 2>/dev/null || fail "SIGHUP: the game ended without waiting for its message box"
     sleep 0.1

@@ -30,8 +30,8 @@ std::shared_ptr<const Surface> DecodeGif(const std::vector<char>& bytes, std::st
         return nullptr;
     }
     int w = 0, h = 0, channels = 0;
-    stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
-                                         &w, &h, &channels, 3);
+    stbi_uc* rgb = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()),
+                                         static_cast<int>(bytes.size()), &w, &h, &channels, 3);
     if (!rgb) {
         const char* why = stbi_failure_reason();
         *error = std::string("cannot decode the GIF picture: ") + (why ? why : "unknown error");

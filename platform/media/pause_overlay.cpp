@@ -1,4 +1,4 @@
-#include "platform/sdl/pause_overlay.hpp"
+#include "platform/media/pause_overlay.hpp"
 
 namespace orbiline {
 

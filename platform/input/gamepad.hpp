@@ -35,14 +35,32 @@ private:
     std::map<KeySource, int> holders_;  // source -> the game key it took when pressed
 };
 
-// Pad inputs, as numbered by SDL's game controller API.
+// Pad inputs. Buttons are numbered by position, as SDL's game controller API numbers them
+// (the window checks that they agree); the page numbers the browser's pads the same way.
 namespace pad {
+enum Button : int {
+    kSouth = 0,
+    kEast = 1,
+    kWest = 2,
+    kNorth = 3,
+    kBack = 4,
+    kGuide = 5,
+    kStart = 6,
+    kLeftStickPress = 7,
+    kRightStickPress = 8,
+    kLeftShoulder = 9,
+    kRightShoulder = 10,
+    kDpadUp = 11,
+    kDpadDown = 12,
+    kDpadLeft = 13,
+    kDpadRight = 14,
+};
 // The game key a pad button stands for (0: none; Start is handled apart).
-int ButtonKey(int sdlButton);
+int ButtonKey(int button);
 // A stick axis reading as a direction: -1, 0 (inside the dead zone) or 1.
 int StickDirection(int value);
 constexpr int kDeadZone = 12000;  // of 32767: about a third of the way
-// Inputs of the left stick's four directions, after SDL's button numbers.
+// Inputs of the left stick's four directions, after the button numbers.
 constexpr int kStickLeft = 1000, kStickRight = 1001, kStickUp = 1002, kStickDown = 1003;
 }  // namespace pad
 

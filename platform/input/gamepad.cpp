@@ -1,6 +1,4 @@
-#include "platform/sdl/gamepad.hpp"
-
-#include <SDL2/SDL.h>
+#include "platform/input/gamepad.hpp"
 
 #include "render/display.hpp"
 
@@ -51,15 +49,15 @@ namespace pad {
 
 int ButtonKey(int b) {
     switch (b) {
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return VK_LEFT;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return VK_RIGHT;
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return VK_UP;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return VK_DOWN;
-        case SDL_CONTROLLER_BUTTON_A: return VK_Z;  // south
-        case SDL_CONTROLLER_BUTTON_B: return VK_X;  // east
-        case SDL_CONTROLLER_BUTTON_X:               // west
-        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
-        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return VK_C;
+        case kDpadLeft: return VK_LEFT;
+        case kDpadRight: return VK_RIGHT;
+        case kDpadUp: return VK_UP;
+        case kDpadDown: return VK_DOWN;
+        case kSouth: return VK_Z;
+        case kEast: return VK_X;
+        case kWest:
+        case kLeftShoulder:
+        case kRightShoulder: return VK_C;
         default: return 0;
     }
 }

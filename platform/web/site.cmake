@@ -1,0 +1,69 @@
+# The page: the game built for the browser (platform/web/) and the site around it, in
+# build-web/site/. Included from cmake/web.cmake after the libraries it shares.
+
+set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
+set(PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/library_orbiline.js)
+# Every page function the program waits in.
+set(PAGE_WAITS orb_wait orb_sleep orb_msgbox orb_picture_decode orb_store_open orb_store_persist orb_store_lock)
+list(JOIN PAGE_WAITS "\",\"" page_waits)
+
+# The compositor and the replay come from the libraries above; captions and pictures from
+# the browser (these objects take the place of the replay tool's font and decoder).
+add_executable(orbiline-web
+    programs/web/main.cpp programs/web/watch.cpp app/recording.cpp
+    platform/web/web_display.cpp platform/web/canvas_text.cpp platform/web/browser_picture.cpp
+    platform/media/pause_overlay.cpp platform/input/gamepad.cpp platform/media/wasm/png_none.cpp)
+target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
+set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
+                      LINK_DEPENDS ${PAGE_LIBRARY})
+# ASYNCIFY: the frame loops keep their shape and wait in the page's functions.
+target_link_options(orbiline-web PRIVATE
+    --js-library ${PAGE_LIBRARY}
+    -sASYNCIFY -sASYNCIFY_IMPORTS=[\"${page_waits}\"] -sASYNCIFY_STACK_SIZE=65536
+    -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
+    -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\"])
+
+# The page, the pictures, the icon.
+set(SITE_FILES)
+foreach(file platform/web/index.html platform/web/page.js platform/web/page.css assets/wind.gif assets/title.gif
+             assets/title2.gif)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${SITE_DIR}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/${file} ${SITE_DIR}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${file})
+  list(APPEND SITE_FILES ${SITE_DIR}/${name})
+endforeach()
+add_custom_command(OUTPUT ${SITE_DIR}/icon.png
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/packaging/icons/orbiline-32.png ${SITE_DIR}/icon.png
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/icons/orbiline-32.png)
+list(APPEND SITE_FILES ${SITE_DIR}/icon.png)
+
+# The caption face the window uses (Debian's fonts-ipafont-gothic), cut down to the
+# characters the game can show (tools/web_font.py): the proportional face for captions,
+# the fixed-pitch one for numbers, with the licence they come under.
+find_program(PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(IPA_DIR /usr/share/fonts/opentype/ipafont-gothic)
+set(IPA_LICENCE /usr/share/doc/fonts-ipafont-gothic/copyright)
+set(GLYPHS ${CMAKE_BINARY_DIR}/glyphs.txt)
+set(DIGITS ${CMAKE_BINARY_DIR}/digits.txt)
+file(WRITE ${DIGITS} "0123456789-")
+file(GLOB GLYPH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/*.cpp ${CMAKE_SOURCE_DIR}/scores/*.cpp
+     ${CMAKE_SOURCE_DIR}/player/*.cpp ${CMAKE_SOURCE_DIR}/enemy/*.cpp ${CMAKE_SOURCE_DIR}/boss/*.cpp
+     ${CMAKE_SOURCE_DIR}/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/media/*.cpp ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+add_custom_command(OUTPUT ${GLYPHS}
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web_glyphs.py ${CMAKE_SOURCE_DIR} > ${GLYPHS}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_glyphs.py ${GLYPH_SOURCES})
+add_custom_command(OUTPUT ${SITE_DIR}/caption.woff
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web_font.py ${IPA_DIR}/ipagp.ttf ${GLYPHS} "Orbiline Caption"
+          ${SITE_DIR}/caption.woff
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_font.py ${GLYPHS} ${IPA_DIR}/ipagp.ttf)
+add_custom_command(OUTPUT ${SITE_DIR}/number.woff
+  COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web_font.py ${IPA_DIR}/ipag.ttf ${DIGITS} "Orbiline Number"
+          ${SITE_DIR}/number.woff
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_font.py ${IPA_DIR}/ipag.ttf)
+add_custom_command(OUTPUT ${SITE_DIR}/font-licence.txt
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${IPA_LICENCE} ${SITE_DIR}/font-licence.txt
+  DEPENDS ${IPA_LICENCE})
+list(APPEND SITE_FILES ${SITE_DIR}/caption.woff ${SITE_DIR}/number.woff ${SITE_DIR}/font-licence.txt)
+
+add_custom_target(site ALL DEPENDS ${SITE_FILES} orbiline-web)

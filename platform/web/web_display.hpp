@@ -1,0 +1,77 @@
+// The game in a web page: the composed client image drawn into the page's canvas, keys
+// and pads from the page, an in-page message box, and the save folder kept in the
+// browser. The frame loops block here as in a window: every wait is a pause of the
+// program the page resumes (the build's ASYNCIFY).
+#pragma once
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "platform/input/gamepad.hpp"
+#include "platform/media/media.hpp"
+#include "render/display.hpp"
+
+namespace orbiline {
+
+class WebDisplay : public Display {
+public:
+    // `pictures`: the folder of the game's pictures; `save`: the folder the browser keeps.
+    WebDisplay(std::string pictures, std::string save);
+
+    void Attach(Window& window, EventHandler& handler) override;
+    std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) override;
+    void MsgBox(const std::string& text) override;
+    void DoEvents() override;
+    void Sleep(int ms) override;
+    [[noreturn]] void EndProcess(int exitStatus) override;
+    std::string AppPath() override { return pictures_; }
+    std::string SaveFolder() override { return save_; }
+    void SetFocusToWindow() override {}
+    [[noreturn]] void Run() override;
+    int64_t NowMs() const override;
+    TextSize MeasureText(const Font& font, const std::string& utf8) override {
+        return text_.MeasureText(font, utf8);
+    }
+
+    void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
+    bool Paused() const { return paused_; }
+
+    // Page events, as the page queues them (platform/web/library_orbiline.js).
+    enum EventType { kNone = 0, kKeyDown, kKeyUp, kPauseKey, kFocusLost, kPadButton, kPadStick, kPadGone };
+    struct Event {
+        int type, a, b, c;
+    };
+    // Handles one event; true when the picture must be shown again. Public for the tests.
+    bool Dispatch(const Event& e);
+    // Set while a frame loop pumps (in play): only then do pause keys pause.
+    void SetInPlay(bool inPlay) { inPlay_ = inPlay; }
+
+private:
+    bool PollAll();
+    void DeliverDueTimers();
+    void Present(bool force);
+    uint64_t Signature() const;
+    void Send(int vk, bool down);
+    void SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey);
+    void BeginPause();
+    void EndPause();
+    void WaitWhilePaused();
+
+    std::string pictures_, save_;
+    Window* window_ = nullptr;
+    EventHandler* handler_ = nullptr;
+    DisplayHooks* hooks_ = nullptr;
+    media::TextRenderer text_;
+    media::ChangeTracker tracker_;
+    Surface frame_;
+    bool frameCurrent_ = false;
+    uint64_t shownSignature_ = 0;
+    KeyCombiner keys_;
+    bool inPlay_ = false;
+    bool paused_ = false;
+    int64_t pausedAt_ = 0;
+    std::set<int> seenAtPause_;
+    bool saveLocked_ = false;
+};
+
+}  // namespace orbiline
