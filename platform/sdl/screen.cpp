@@ -11,6 +11,7 @@
 #include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
+#include "platform/sdl/x11_wait.hpp"
 
 namespace orbiline {
 
@@ -34,6 +35,7 @@ bool StartVideo(std::string* error) {
     // kilobytes parsed when the input method opens) would serve nothing. A table the
     // user chose is left alone.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    GuardAgainstWindowGone();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
