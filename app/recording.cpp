@@ -131,7 +131,7 @@ EventHandler& GameRecording::Route(EventHandler& game) {
 
 void GameRecording::Listen(Random& random) {
     random.tap = [this](double r) {
-        if (recorder_) recorder_->Drawn(r);
+        if (recorder_) recorder_->Rand(r);
     };
 }
 

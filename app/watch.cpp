@@ -13,8 +13,11 @@
 #include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/media/media.hpp"
+#include "platform/media/pause_overlay.hpp"
+#include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/screen.hpp"
 #include "replay/replay.hpp"
+#include "sound/detect.hpp"
 
 namespace orbiline::watch {
 
@@ -74,12 +77,18 @@ private:
 // The window the demo is shown in, and the wall clock that paces it.
 class WatchWindow {
 public:
-    WatchWindow(std::string title, int scale) : title_(std::move(title)), scale_(scale) {}
+    WatchWindow(std::string title, int scale, const KeyMap& keys)
+        : title_(std::move(title)), scale_(scale), keys_(keys) {}
     WatchWindow(const WatchWindow&) = delete;
     WatchWindow& operator=(const WatchWindow&) = delete;
 
     // The game's window: where its playfield is, for the pause caption.
-    void SetGame(const Window* game) { screen_.ShowsGame(game); }
+    void SetGame(const Window* game) {
+        game_ = game;
+        screen_.ShowsGame(game);
+    }
+    // The sound the mute keys switch (for this watch only; nothing is saved).
+    void SetAudio(AudioOut* audio) { audio_ = audio; }
 
     void Show(const Surface& image) {
         image_ = image;
@@ -128,19 +137,30 @@ private:
             if (!screen_.Open(title_, w, h, scale_, false, &error)) throw Failure{error};
             screen_.Show();
         }
-        if (screen_.Present(image_, {media::Rect{0, 0, w, h}}, whole) == Screen::Presented::Failed)
+        const Surface* shown = &image_;
+        if (noticeUntil_ && audio_ && game_) {  // the mute notice, over a copy of the picture
+            noticed_ = image_;
+            DrawMuteOverlay(noticed_, PlayfieldRect(*game_), text_, audio_->Muted());
+            shown = &noticed_;
+            whole = true;
+        }
+        if (screen_.Present(*shown, {PixelBox{0, 0, w, h}}, whole) == Screen::Presented::Failed)
             throw Failure{"cannot draw into the window: " + LastVideoError()};
     }
 
     // Handles the pending events, waiting up to `waitMs` for the first; a pause blocks here.
     void Poll(int waitMs) {
-        for (Screen::Viewer e = screen_.NextViewerEvent(waitMs); e != Screen::Viewer::None;
-             e = screen_.NextViewerEvent(0))
+        for (Screen::Viewer e = screen_.NextViewerEvent(waitMs, keys_); e != Screen::Viewer::None;
+             e = screen_.NextViewerEvent(0, keys_))
             Handle(e);
         if (g_signalled) throw Ended{};
         while (screen_.Paused()) {
-            Handle(screen_.NextViewerEvent(100));
+            Handle(screen_.NextViewerEvent(100, keys_));
             if (g_signalled) throw Ended{};
+        }
+        if (noticeUntil_ && TicksMs() >= noticeUntil_) {
+            noticeUntil_ = 0;
+            if (screen_.IsOpen()) Present(true);
         }
     }
 
@@ -158,12 +178,23 @@ private:
                 }
                 if (screen_.IsOpen()) Present(true);
                 return;
+            case Screen::Viewer::Mute:
+                if (!audio_) return;
+                audio_->SetMuted(!audio_->Muted());
+                noticeUntil_ = TicksMs() + 1000;  // a second's notice, as in the game
+                if (screen_.IsOpen()) Present(true);
+                return;
             default: return;
         }
     }
 
     std::string title_;
     int scale_;
+    KeyMap keys_;
+    const Window* game_ = nullptr;
+    AudioOut* audio_ = nullptr;
+    int64_t noticeUntil_ = 0;  // TicksMs() until which the mute notice shows; 0: none
+    Surface noticed_;
     media::TextRenderer text_;
     Screen screen_{text_};
     Surface image_;
@@ -231,7 +262,7 @@ int Watch(const Options& options) {
             ScratchFolder check(options, "check");
             replay::Options o;
             o.folder = check.path();
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         }
         ScratchFolder scratch(options, "watch");
 
@@ -243,19 +274,27 @@ int Watch(const Options& options) {
         } stop;
 
         const std::string name = fileio::BaseName(options.demo);
-        WatchWindow view("Orbiline: " + name, options.scale);
+        WatchWindow view("Orbiline: " + name, options.scale, options.keys);
         bool pictured = false;
         replay::Options o;
         o.folder = scratch.path();
         o.makeDisplay = [&](const std::string& folder) {
             return std::make_unique<WatchDisplay>(folder, view, pictured);
         };
+        // The demo's sounds, as the game made them.
+        AudioOut audio(options.pictures, {options.volume, options.mute});
+        view.SetAudio(&audio);
+        sound::Detector detector;
+        o.onFrame = [&](int64_t n, int64_t, const Form1& form, const std::vector<DrawCall>& draws) {
+            audio.Play(detector.Observe(n, form, draws));
+            audio.Idle();
+        };
         o.onPicture = [&](int64_t, const Surface& image) {
             view.Show(image);
             pictured = true;
         };
         try {
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         } catch (const Ended&) {
             return 0;
         }

@@ -1,9 +1,11 @@
 // `orbiline --watch DEMO`: a demo played again in a real window, at the game's own speed.
 // The game runs on the headless display from the demo's events, exactly as the replay tool
 // runs it, so the window shows the very frames `orbiline-replay --png` writes; the
-// keyboard only watches (Esc or closing the window ends, P pauses).
+// keyboard only watches (Esc or closing the window ends, P pauses, M switches the sound).
 #pragma once
 #include <string>
+
+#include "platform/sdl/keymap.hpp"
 
 namespace orbiline::watch {
 
@@ -12,6 +14,9 @@ struct Options {
     std::string pictures;    // the folder of wind.gif, title.gif, title2.gif
     std::string scoresFrom;  // the folder whose Dat.dat the game starts from (a copy is used)
     int scale = 0;           // 0: the largest whole scale that fits the screen
+    int volume = 100;        // the sounds: 0..100
+    bool mute = false;
+    KeyMap keys{};  // the viewer's mute keys come from here
 };
 
 // Returns the process exit status: 0 watched (to the end or until the viewer ended it),

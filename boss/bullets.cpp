@@ -88,7 +88,8 @@ void Form1::BOSSTAMADRAW() {
             s.Y += s.VY;
             s.X += s.VX;
         }
-        // Tested on the moved position, which is drawn only next frame.
+        // Tested on the moved position, which is drawn only next frame. KEPT(ship-hit-boxes):
+        // the box and the lives handling differ from the enemy shots' test.
         if (gs.OWNFLAG && s.FLAG && gs.OWNX - 9 < s.X && s.X < gs.OWNX + 25 && gs.OWNY - 8 < s.Y &&
             s.Y < gs.OWNY + 26 && !gs.MUTEKI) {
             s.FLAG = false;  // the shield takes the bullet too

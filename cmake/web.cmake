@@ -18,6 +18,8 @@ find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_
 
 # ---- Media without SDL: the compositor, the picture loader, message wrapping ----------
 set(WEB_MEDIA_SOURCES
+    platform/media/change_tracker.cpp
+    platform/media/coverage.cpp
     platform/media/compose.cpp
     platform/media/gif_size.cpp
     platform/media/image.cpp
@@ -44,9 +46,10 @@ target_link_libraries(orbiline_cli PUBLIC orbiline_core)
 target_compile_definitions(orbiline_cli PUBLIC ORBILINE_VERSION="${PROJECT_VERSION}")
 
 # ---- orbiline-replay.js: the replay tool for node, with the native tool's command line ----
-file(GLOB REPLAY_SOURCES CONFIGURE_DEPENDS programs/replay/*.cpp)
-add_executable(orbiline-replay ${REPLAY_SOURCES})
+add_executable(orbiline-replay programs/replay/main.cpp)
 target_link_libraries(orbiline-replay PRIVATE orbiline_replay orbiline_cli orbiline_text_none)
+# No --wav: the clips are decoded by SDL, which this build does not have.
+target_compile_definitions(orbiline-replay PRIVATE ORBILINE_NO_WAV)
 set_target_properties(orbiline-replay PROPERTIES SUFFIX ".js")
 # NODERAWFS: the real file system, as the native tool sees it. EXIT_RUNTIME: stdout is
 # flushed and the exit status reaches node.

@@ -31,6 +31,7 @@ void Form1::OWNMOVE() {
         }
     }
 
+    // KEPT(ship-hit-boxes): this box and the lives handling differ from the boss bullets' test.
     for (int i = 0; i <= 30; ++i) {
         SHOTDATA& s = gs.ENESHOT[i];
         if (s.FLAG && gs.OWNX - 7 < s.X && s.X < gs.OWNX + 23 && gs.OWNY - 8 < s.Y && s.Y < gs.OWNY + 24 &&

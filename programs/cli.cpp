@@ -36,6 +36,7 @@ std::string Usage(const Program& program) {
         std::string left = o.name + (o.valueName.empty() ? "" : " " + o.valueName);
         text += "  " + left + std::string(width - left.size() + 2, ' ') + o.help + "\n";
     }
+    if (!program.epilogue.empty()) text += "\n" + program.epilogue;
     return text;
 }
 

@@ -19,6 +19,7 @@ struct Program {
     std::string operands;         // "DEMO", or empty
     std::string summary;          // what the program does, one line
     std::vector<Option> options;  // --help and --version are added by the parser
+    std::string epilogue{};       // after the options (keys, settings); may be empty
 };
 
 struct Arguments {

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "app/game_sound.hpp"
 #include "app/recording.hpp"
 #include "app/watch.hpp"
 #include "platform/media/font_choice.hpp"
+#include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
@@ -29,8 +31,22 @@ const orbiline::cli::Program kProgram{
         {"--record", "FILE", "also write the game to FILE as a demo, as it is played"},
         {"--language", "CODE",
          "the words of the menu, the chain and the end messages: ja (the default) or en"},
-        {"--watch", "FILE", "play the demo FILE again in the window (Esc ends, P pauses); nothing is saved"},
+        {"--watch", "FILE",
+         "play the demo FILE again in the window (Esc ends, P pauses, M mutes); nothing is saved"},
+        {"--mute", "", "start with the sound off (M switches)"},
     },
+    "The default keys: arrows move (Up and Down choose the mode on the title), Z fires and starts,\n"
+    "X launches the dust shot, C raises the shield, P, Pause or Esc pause, M switches the sound,\n"
+    "F11 or Alt+Enter switches fullscreen; on the title Esc or Q quits.\n"
+    "\n"
+    "Settings, in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/):\n"
+    "  [window]  scale=N, fullscreen=0|1 (kept as you choose them)\n"
+    "  [sound]   volume=0..100, mute=0|1\n"
+    "  [keys]    up, down, left, right, fire, dust, shield, pause, mute, fullscreen: each a list\n"
+    "            of SDL key names separated by commas, e.g. fire = Space, Z\n"
+    "  [game]    language=ja|en (set by hand; --language wins)\n"
+    "A key given to two actions, an unknown name or an empty list keeps that action on its\n"
+    "default keys, with a line on stderr.\n",
 };
 
 }  // namespace
@@ -67,8 +83,16 @@ int main(int argc, char** argv) {
         if (languageGiven)
             return orbiline::cli::Fail(kProgram, "--watch shows a demo in the language it was played in");
         // A copy of the save folder serves the watched game: the player's files stay as they are.
+        std::string warning;
+        const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &warning);
+        if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
+        std::vector<std::string> keyWarnings;
+        const orbiline::KeyMap keys = orbiline::KeyMap::FromSettings(chosen.keys, &keyWarnings);
+        for (const std::string& w : keyWarnings)
+            std::fprintf(stderr, "orbiline: settings.ini %s\n", w.c_str());
         return orbiline::watch::Watch({args.Value("--watch"), folders.data,
-                                       folders.save.empty() ? folders.data : folders.save, options.scale});
+                                       folders.save.empty() ? folders.data : folders.save, options.scale,
+                                       chosen.volume, chosen.mute || args.Has("--mute"), keys});
     }
     // Refused before the window opens: a game that could not be kept is not started.
     if (args.Has("--record")) {
@@ -77,11 +101,17 @@ int main(int argc, char** argv) {
     }
     auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);
+    // The sounds: a device that cannot be had leaves the game silent, never waiting.
+    static orbiline::AudioOut audio(
+        folders.data, {display->Settings().volume, display->Settings().mute || args.Has("--mute")});
+    display->SetAudio(&audio);
     // Every game is recorded; the random values of start-up too.
     auto recording = std::make_unique<orbiline::GameRecording>(args.Value("--record"), display->SaveFolder(),
                                                                display->SaveFolder() != display->AppPath(),
                                                                ORBILINE_VERSION);
-    display->SetHooks(recording.get());
+    // The sounds follow the keys and frames in front of the recording.
+    static orbiline::GameSound sound(audio, recording.get());
+    display->SetHooks(&sound);
     orbiline::SdlDisplay::SetSignalHook(&orbiline::GameRecording::OnSignal);
     // A new star field and enemy order every run.
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
@@ -91,5 +121,6 @@ int main(int argc, char** argv) {
     form->language = language;
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
+    sound.Begin(*form);
     display->Run();
 }

@@ -1,7 +1,9 @@
 #include "replay/demo.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <iterator>
 
 #include "fileio/small_file.hpp"
 #include "render/display.hpp"
@@ -120,8 +122,153 @@ bool ParseHex(std::string_view s, size_t digits, uint64_t& out) {
 
 }  // namespace
 
-Demo ParseDemo(std::string_view text, const std::string& fileName) {
+namespace {
+
+// One line of a demo, split into words, and where it stands.
+struct Line {
+    std::vector<std::string_view> t;
+    const std::string& file;
+    int number;
+    DemoError Bad(const std::string& why) const { return DemoError(file, number, why); }
+    std::string Word(size_t i) const { return std::string(t[i]); }
+};
+
+// The demo so far, and the last frame an event named.
+struct Parser {
     Demo demo;
+    int64_t lastFrame = 0;
+};
+
+void SeedLine(Parser& p, const Line& l) {
+    if (l.t.size() != 2 || !ParseSeed(l.t[1], p.demo.seed)) throw l.Bad("\"seed\" takes one integer");
+}
+
+void FramesLine(Parser& p, const Line& l) {
+    if (l.t.size() != 2 || !ParseCount(l.t[1], p.demo.frames))
+        throw l.Bad("\"frames\" takes one non-negative integer");
+}
+
+void RandLine(Parser& p, const Line& l) {
+    for (size_t i = 1; i < l.t.size(); ++i) {
+        double r;
+        if (!ParseReal(l.t[i], r)) throw l.Bad("\"" + l.Word(i) + "\" is not a decimal number");
+        if (!(r >= 0 && r < 1)) throw l.Bad("rand value " + l.Word(i) + " is outside [0, 1)");
+        p.demo.rands.push_back(r == 0 ? 0.0 : r);  // no negative zero
+    }
+}
+
+void RecordingLine(Parser& p, const Line& l) {
+    int64_t format;
+    if (l.t.size() != 3 || !ParseCount(l.t[1], format))
+        throw l.Bad("\"recording\" takes a format number and the version that wrote it");
+    if (format != kRecordingFormat)
+        throw l.Bad("recorded in format " + l.Word(1) + " by orbiline " + l.Word(2) +
+                    "; this program reads format " + std::to_string(kRecordingFormat));
+    p.demo.recordedBy = l.Word(2);
+}
+
+// The same numbers the high-score file holds.
+void ScoresLine(Parser& p, const Line& l) {
+    std::string table;
+    for (size_t i = 1; i < l.t.size(); ++i) table += l.Word(i) + (i + 1 < l.t.size() ? "," : "");
+    p.demo.scores = l.t.size() == 4 ? ParseScoreFile(table) : std::nullopt;
+    if (!p.demo.scores) throw l.Bad("\"scores\" takes the three high scores, whole numbers");
+}
+
+void LanguageLine(Parser& p, const Line& l) {
+    if (l.t.size() != 2 || !ParseLanguage(l.Word(1), &p.demo.language))
+        throw l.Bad("\"language\" takes ja or en");
+}
+
+void CheckLine(Parser& p, const Line& l) {
+    std::vector<StateCheck>& checks = p.demo.checks;
+    StateCheck check{0, 0, {}, l.number};
+    if (l.t.size() != 3 || !ParseCount(l.t[1], check.frame) || !ParseHex(l.t[2], 16, check.hash))
+        throw l.Bad("\"check\" takes a frame number and 16 hexadecimal digits");
+    if (!checks.empty() && check.frame <= checks.back().frame)
+        throw l.Bad("check for frame " + l.Word(1) + " comes after the check for frame " +
+                    std::to_string(checks.back().frame) + ": checks must go forward");
+    checks.push_back(check);
+}
+
+void FieldsLine(Parser& p, const Line& l) {
+    std::vector<StateCheck>& checks = p.demo.checks;
+    int64_t frame;
+    if (l.t.size() < 3 || !ParseCount(l.t[1], frame))
+        throw l.Bad("\"fields\" takes a frame number and one digest per state field");
+    if (checks.empty() || checks.back().frame != frame || !checks.back().fields.empty())
+        throw l.Bad("\"fields " + l.Word(1) + "\" must follow \"check " + l.Word(1) + "\"");
+    for (size_t i = 2; i < l.t.size(); ++i) {
+        uint64_t digest;
+        if (!ParseHex(l.t[i], 8, digest)) throw l.Bad("\"" + l.Word(i) + "\" is not 8 hexadecimal digits");
+        checks.back().fields.push_back(static_cast<uint32_t>(digest));
+    }
+}
+
+const struct {
+    std::string_view name;
+    void (*parse)(Parser&, const Line&);
+} kDirectives[] = {
+    {"seed", SeedLine},     {"frames", FramesLine},     {"rand", RandLine},   {"recording", RecordingLine},
+    {"scores", ScoresLine}, {"language", LanguageLine}, {"check", CheckLine}, {"fields", FieldsLine},
+};
+
+// The rest of an event line after "FRAME WHAT".
+void NothingMore(const Line& l, DemoEvent&, Demo&) {
+    if (l.t.size() != 2) throw l.Bad("\"close\" takes nothing after it");
+}
+
+void OneKey(const Line& l, DemoEvent& ev, Demo&) {
+    if (l.t.size() != 3) throw l.Bad("\"" + l.Word(1) + "\" takes one key");
+    if (!ParseKey(l.t[2], ev.key))
+        throw l.Bad("unknown key \"" + l.Word(2) + "\" (Left Up Right Down Z X C, or a code 0..255)");
+}
+
+// A line naming a timer makes the demo say when every timer ticks.
+void OneTimer(const Line& l, DemoEvent& ev, Demo& demo) {
+    int64_t index;
+    if (l.t.size() != 3 || !ParseCount(l.t[2], index) || index < 1 || index > 4)
+        throw l.Bad("\"" + l.Word(1) + "\" takes a timer number 1..4");
+    ev.key = static_cast<int>(index);
+    demo.scriptedTimers = true;
+}
+
+const struct {
+    std::string_view name;
+    DemoEvent::Kind kind;
+    void (*parse)(const Line&, DemoEvent&, Demo&);
+} kEvents[] = {
+    {"close", DemoEvent::Close, NothingMore},
+    {"down", DemoEvent::Down, OneKey},
+    {"up", DemoEvent::Up, OneKey},
+    {"tick", DemoEvent::Tick, OneTimer},
+    {"idle", DemoEvent::Idle, OneTimer},
+};
+
+void EventLine(Parser& p, const Line& l) {
+    const std::string frameWord = l.Word(0);
+    int64_t frame;
+    if (!ParseCount(l.t[0], frame)) throw l.Bad("frame number " + frameWord + " is too large");
+    if (frame < p.lastFrame)
+        throw l.Bad("frame " + frameWord + " comes after frame " + std::to_string(p.lastFrame) +
+                    ": frames must not decrease");
+    p.lastFrame = frame;
+    if (l.t.size() < 2)
+        throw l.Bad("frame " + frameWord +
+                    " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
+    for (const auto& e : kEvents) {
+        if (l.t[1] != e.name) continue;
+        DemoEvent ev{frame, e.kind, 0, l.number};
+        e.parse(l, ev, p.demo);
+        p.demo.events.push_back(ev);
+        return;
+    }
+    throw l.Bad("unknown event \"" + l.Word(1) + "\" (down, up, tick, idle or close)");
+}
+
+}  // namespace
+
+Demo ParseDemo(std::string_view text, const std::string& fileName) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);  // UTF-8 byte-order mark
     // A recording is written line by line as the game goes: one cut off (a crash, a power
     // cut) ends in a partial line, which is dropped rather than misread.
@@ -129,8 +276,8 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
         const size_t lastEol = text.rfind('\n');
         text = lastEol == std::string_view::npos ? std::string_view() : text.substr(0, lastEol + 1);
     }
+    Parser p;
     int lineNo = 0;
-    int64_t lastFrame = 0;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t eol = text.find('\n', pos);
@@ -140,98 +287,18 @@ Demo ParseDemo(std::string_view text, const std::string& fileName) {
         ++lineNo;
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        std::vector<std::string_view> t = Tokens(line);
-        if (t.empty()) continue;
-        auto bad = [&](const std::string& why) { return DemoError(fileName, lineNo, why); };
-        const std::string head(t[0]);
-
-        if (head == "seed") {
-            if (t.size() != 2 || !ParseSeed(t[1], demo.seed)) throw bad("\"seed\" takes one integer");
-        } else if (head == "frames") {
-            if (t.size() != 2 || !ParseCount(t[1], demo.frames))
-                throw bad("\"frames\" takes one non-negative integer");
-        } else if (head == "rand") {
-            for (size_t i = 1; i < t.size(); ++i) {
-                double r;
-                if (!ParseReal(t[i], r)) throw bad("\"" + std::string(t[i]) + "\" is not a decimal number");
-                if (!(r >= 0 && r < 1)) throw bad("rand value " + std::string(t[i]) + " is outside [0, 1)");
-                demo.rands.push_back(r == 0 ? 0.0 : r);  // no negative zero
-            }
-        } else if (head == "recording") {
-            int64_t format;
-            if (t.size() != 3 || !ParseCount(t[1], format))
-                throw bad("\"recording\" takes a format number and the version that wrote it");
-            if (format != kRecordingFormat)
-                throw bad("recorded in format " + std::string(t[1]) + " by orbiline " + std::string(t[2]) +
-                          "; this program reads format " + std::to_string(kRecordingFormat));
-            demo.recordedBy = std::string(t[2]);
-        } else if (head == "scores") {
-            // The same numbers the high-score file holds.
-            std::string table;
-            for (size_t i = 1; i < t.size(); ++i) table += std::string(t[i]) + (i + 1 < t.size() ? "," : "");
-            demo.scores = t.size() == 4 ? ParseScoreFile(table) : std::nullopt;
-            if (!demo.scores) throw bad("\"scores\" takes the three high scores, whole numbers");
-        } else if (head == "language") {
-            if (t.size() != 2 || !ParseLanguage(std::string(t[1]), &demo.language))
-                throw bad("\"language\" takes ja or en");
-        } else if (head == "check") {
-            StateCheck check{0, 0, {}, lineNo};
-            if (t.size() != 3 || !ParseCount(t[1], check.frame) || !ParseHex(t[2], 16, check.hash))
-                throw bad("\"check\" takes a frame number and 16 hexadecimal digits");
-            if (!demo.checks.empty() && check.frame <= demo.checks.back().frame)
-                throw bad("check for frame " + std::string(t[1]) + " comes after the check for frame " +
-                          std::to_string(demo.checks.back().frame) + ": checks must go forward");
-            demo.checks.push_back(check);
-        } else if (head == "fields") {
-            int64_t frame;
-            if (t.size() < 3 || !ParseCount(t[1], frame))
-                throw bad("\"fields\" takes a frame number and one digest per state field");
-            if (demo.checks.empty() || demo.checks.back().frame != frame ||
-                !demo.checks.back().fields.empty())
-                throw bad("\"fields " + std::string(t[1]) + "\" must follow \"check " + std::string(t[1]) +
-                          "\"");
-            for (size_t i = 2; i < t.size(); ++i) {
-                uint64_t digest;
-                if (!ParseHex(t[i], 8, digest))
-                    throw bad("\"" + std::string(t[i]) + "\" is not 8 hexadecimal digits");
-                demo.checks.back().fields.push_back(static_cast<uint32_t>(digest));
-            }
-        } else if (AllDigits(t[0])) {
-            int64_t frame;
-            if (!ParseCount(t[0], frame)) throw bad("frame number " + head + " is too large");
-            if (frame < lastFrame)
-                throw bad("frame " + head + " comes after frame " + std::to_string(lastFrame) +
-                          ": frames must not decrease");
-            lastFrame = frame;
-            if (t.size() < 2)
-                throw bad("frame " + head +
-                          " needs \"down KEY\", \"up KEY\", \"tick N\", \"idle N\" or \"close\"");
-            const std::string what(t[1]);
-            DemoEvent ev{frame, DemoEvent::Close, 0, lineNo};
-            if (what == "close") {
-                if (t.size() != 2) throw bad("\"close\" takes nothing after it");
-            } else if (what == "down" || what == "up") {
-                ev.kind = what == "down" ? DemoEvent::Down : DemoEvent::Up;
-                if (t.size() != 3) throw bad("\"" + what + "\" takes one key");
-                if (!ParseKey(t[2], ev.key))
-                    throw bad("unknown key \"" + std::string(t[2]) +
-                              "\" (Left Up Right Down Z X C, or a code 0..255)");
-            } else if (what == "tick" || what == "idle") {
-                ev.kind = what == "tick" ? DemoEvent::Tick : DemoEvent::Idle;
-                int64_t index;
-                if (t.size() != 3 || !ParseCount(t[2], index) || index < 1 || index > 4)
-                    throw bad("\"" + what + "\" takes a timer number 1..4");
-                ev.key = static_cast<int>(index);
-                demo.scriptedTimers = true;
-            } else {
-                throw bad("unknown event \"" + what + "\" (down, up, tick, idle or close)");
-            }
-            demo.events.push_back(ev);
-        } else {
-            throw bad("unknown directive \"" + head + "\"");
+        const Line l{Tokens(line), fileName, lineNo};
+        if (l.t.empty()) continue;
+        if (AllDigits(l.t[0])) {
+            EventLine(p, l);
+            continue;
         }
+        const auto* d = std::find_if(std::begin(kDirectives), std::end(kDirectives),
+                                     [&](const auto& entry) { return entry.name == l.t[0]; });
+        if (d == std::end(kDirectives)) throw l.Bad("unknown directive \"" + l.Word(0) + "\"");
+        d->parse(p, l);
     }
-    return demo;
+    return std::move(p.demo);
 }
 
 Demo LoadDemo(const std::string& path) {

@@ -122,7 +122,7 @@ void Recorder::OnHandover() {
     if (!finished_ && pendingN_ == frame_) Capture(frame_);  // the last record of that frame
 }
 
-void Recorder::Drawn(double r) {
+void Recorder::Rand(double r) {
     if (finished_) return;
     char tmp[32];
     rands_ += ' ';

@@ -31,7 +31,7 @@ public:
     void OnHandover() override;
 
     // Every value the game draws, in order.
-    void Drawn(double r);
+    void Rand(double r);
 
     // ClosedInFrame: at a message box of the frame being played, before its pump.
     enum class Ending { Terminated, Closed, ClosedInFrame };

@@ -78,6 +78,7 @@ public:
             // The title: frame-0 events at virtual time 0, in file order.
             for (; next_ < demo_.events.size() && demo_.events[next_].frame == 0; ++next_) {
                 if (!Deliver(demo_.events[next_])) return End(EndReason::Close, 0);
+                Observe(0);
             }
             Picture(0);
             if (!form_.Timer1.Enabled() || demo_.frames == 0) return End(EndReason::Frames, 0);
@@ -93,6 +94,7 @@ public:
             return End(stop.why, frame_);
         } catch (const Terminated&) {
             int64_t n = inPump_ ? frame_ : frame_ + 1;
+            if (!inPump_) Observe(n);
             Picture(n);
             return End(EndReason::Terminate, n);
         } catch (const HeadlessDisplay::IdleLimitReached&) {
@@ -104,6 +106,7 @@ public:
 
     void OnFrame(bool bossPhase) override {
         ++frame_;
+        Observe(frame_);
         Write("frame", frame_, "phase", bossPhase ? "boss" : "stage", true);
     }
 
@@ -151,6 +154,7 @@ private:
             }
             ++next_;
             if (!Deliver(ev)) throw Stop{EndReason::Close};
+            if (frame_ == 0) Observe(0);
         }
     }
 
@@ -183,6 +187,10 @@ private:
         Picture(frame_);
         inPump_ = false;
         if (frame_ >= demo_.frames) throw Stop{EndReason::Frames};
+    }
+
+    void Observe(int64_t n) {
+        if (options_.onFrame) options_.onFrame(n, display_.NowMs(), form_, draws_);
     }
 
     void Picture(int64_t n) {
@@ -283,15 +291,15 @@ private:
 
 }  // namespace
 
-Result Run(const Demo& demo, const Options& options, const TraceSink& sink) {
+Result Play(const Demo& demo, const Options& options, const TraceSink& sink) {
     if (options.pngEvery < 1) throw ReplayFailure("--png-every must be at least 1");
     Runner runner(demo, options, sink);
     return runner.Go();
 }
 
-std::string RunToString(const Demo& demo, const Options& options, Result* result) {
+std::string PlayToString(const Demo& demo, const Options& options, Result* result) {
     std::string out;
-    Result r = Run(demo, options, [&out](std::string_view piece) { out.append(piece); });
+    Result r = Play(demo, options, [&out](std::string_view piece) { out.append(piece); });
     if (result) *result = r;
     return out;
 }

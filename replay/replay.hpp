@@ -14,7 +14,9 @@
 
 namespace orbiline {
 class HeadlessDisplay;
-}
+class Form1;
+struct DrawCall;
+}  // namespace orbiline
 
 namespace orbiline::replay {
 
@@ -38,6 +40,10 @@ struct Options {
     std::function<std::unique_ptr<HeadlessDisplay>(const std::string&)> makeDisplay;
     // Every frame's picture, as --png would write it (whatever pngEvery says); null: none.
     std::function<void(int64_t frame, const Surface& image)> onPicture;
+    // The game as each frame leaves it, with the frame's drawing calls and the virtual time:
+    // n = 0 after each event on the title, n >= 1 after frame n's procedures (before its
+    // pump; the frame that ends the game included). Null: none.
+    std::function<void(int64_t n, int64_t ms, const Form1& form, const std::vector<DrawCall>& draws)> onFrame;
 };
 
 enum class EndReason { Terminate, Close, Frames };
@@ -53,11 +59,11 @@ struct Result {
 // Receives the trace in pieces; the pieces joined are the whole trace.
 using TraceSink = std::function<void(std::string_view)>;
 
-// Runs the demo to its end. Throws ReplayFailure when the game cannot run, Desync when
+// Plays the demo to its end. Throws ReplayFailure when the game cannot run, Desync when
 // a check fails (the trace stops after the record that failed it).
-Result Run(const Demo& demo, const Options& options, const TraceSink& sink);
+Result Play(const Demo& demo, const Options& options, const TraceSink& sink);
 
 // Convenience for tests: the whole trace as one string.
-std::string RunToString(const Demo& demo, const Options& options, Result* result = nullptr);
+std::string PlayToString(const Demo& demo, const Options& options, Result* result = nullptr);
 
 }  // namespace orbiline::replay

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/media/coverage.hpp"
 #include "platform/media/media.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
@@ -119,14 +121,14 @@ class ComposeChanges : public ::testing::Test {
 protected:
     // Redraws what the tracker reports into `kept` and checks it against a whole
     // composition; returns the box around the areas redrawn.
-    media::Rect Step(const char* what) {
+    PixelBox Step(const char* what) {
         areas = tracker.ChangedAreas(win);
-        media::Rect all{};
-        for (const media::Rect& area : areas) {
+        PixelBox all{};
+        for (const PixelBox& area : areas) {
             media::ComposeArea(win, text, kept, area);
             all = all.Empty() ? area
-                              : media::Rect{std::min(all.X0, area.X0), std::min(all.Y0, area.Y0),
-                                            std::max(all.X1, area.X1), std::max(all.Y1, area.Y1)};
+                              : PixelBox{std::min(all.X0, area.X0), std::min(all.Y0, area.Y0),
+                                         std::max(all.X1, area.X1), std::max(all.Y1, area.Y1)};
         }
         Surface whole;
         media::Compose(win, text, whole);
@@ -135,11 +137,11 @@ protected:
     }
     // Whether any area redrawn by the last step touches the pixel.
     bool Redrew(int x, int y) const {
-        for (const media::Rect& a : areas)
+        for (const PixelBox& a : areas)
             if (x >= a.X0 && x < a.X1 && y >= a.Y0 && y < a.Y1) return true;
         return false;
     }
-    std::vector<media::Rect> areas;
+    std::vector<PixelBox> areas;
     Game g;
     Window& win = *g.display.window();
     media::TextRenderer text;
@@ -170,7 +172,7 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     EXPECT_FALSE(Redrew(270, 360)) << "only where it was drawn";
     win.Own.SetPixel(20, 20, RGB(9, 9, 8));
     ++win.OwnRevision;
-    const media::Rect anywhere = Step("drawn on the window's own surface, not saying where");
+    const PixelBox anywhere = Step("drawn on the window's own surface, not saying where");
     EXPECT_EQ(anywhere.X1 - anywhere.X0, win.ClientWidth);
     g.form.Label11.Visible = true;
     g.form.Label11.Left += 3;
@@ -210,7 +212,7 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
         box.BackColor = back;
         win.Controls.push_back(&box);
         Surface whole(20, 16, kBlack);
-        media::ComposeArea(win, text, whole, media::Rect{0, 0, 20, 16});
+        media::ComposeArea(win, text, whole, PixelBox{0, 0, 20, 16});
         const int b = box.BorderWidth();
         for (int y = 2 + b; y < 2 + c.h - b; ++y)
             for (int x = 3 + b; x < 3 + c.w - b; ++x) {
@@ -219,8 +221,7 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
                 ASSERT_EQ(whole.Pixel(x, y), want) << x << "," << y;
             }
         // Any part composed alone gives the same pixels there.
-        for (const media::Rect part :
-             {media::Rect{4, 3, 7, 5}, media::Rect{0, 5, 20, 6}, media::Rect{9, 0, 20, 16}}) {
+        for (const PixelBox part : {PixelBox{4, 3, 7, 5}, PixelBox{0, 5, 20, 6}, PixelBox{9, 0, 20, 16}}) {
             Surface parts(20, 16, kBlack);
             media::ComposeArea(win, text, parts, part);
             for (int y = part.Y0; y < part.Y1; ++y)
@@ -231,7 +232,7 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
 }
 
 TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
-    const media::Rect first = Step("start-up");
+    const PixelBox first = Step("start-up");
     EXPECT_EQ(first.X1 - first.X0, win.ClientWidth);
     EXPECT_EQ(first.Y1 - first.Y0, win.ClientHeight);
     const Control& p = g.form.Picture4;
@@ -239,7 +240,7 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
     // Ticks load title2, nothing, title: the picture's box twice, nothing in between.
     for (bool loads : {true, false, true}) {
         g.form.Timer_Tick(4);
-        const media::Rect r = Step("title tick");
+        const PixelBox r = Step("title tick");
         if (!loads) {
             EXPECT_TRUE(r.Empty());
             continue;
@@ -250,8 +251,41 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
         EXPECT_EQ(r.Y1, y + p.HeightPx());
     }
     g.form.Form_KeyDown(VK_DOWN);
-    const media::Rect cursor = Step("menu cursor down");
+    const PixelBox cursor = Step("menu cursor down");
     EXPECT_EQ(cursor.Y1 - cursor.Y0, 40 + g.form.Shape1.HeightPx()) << "old and new cursor places only";
+}
+
+// The idle wait on the title composes only when the tracker says something shown changed:
+// every property the compositor reads counts, what lies beneath the cover does not.
+TEST_F(ComposeChanges, TitlePropertyChangesAreNoticed) {
+    Form1& f = g.form;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool shows;
+    };
+    const Case cases[] = {
+        {"a mode entry's colour", [&] { f.Label9.ForeColor = RGB(0, 0, 255); }, true},
+        {"a mode entry centred", [&] { f.Label10.CenterText = true; }, true},
+        {"a mode entry's font", [&] { f.Label9.TextFont.Bold = false; }, true},
+        {"a mode entry's caption", [&] { f.Label10.SetCaption("ENDLESS MODE"); }, true},
+        {"the cursor's colour", [&] { f.Shape1.FillColor = RGB(0, 255, 0); }, true},
+        {"the cursor moved", [&] { f.Shape1.Top += 40; }, true},
+        {"the cover's colour", [&] { f.Picture3.BackColor = RGB(200, 200, 255); }, true},
+        {"the title picture hidden", [&] { f.Picture4.Visible = false; }, true},
+        {"the score beneath the cover", [&] { f.Label1.ForeColor = RGB(1, 2, 3); }, false},
+        {"the window's surface beneath the cover", [&] { ++win.OwnRevision; }, false},
+    };
+    Step("start-up");
+    EXPECT_FALSE(tracker.Changed(win)) << "nothing changed yet";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(tracker.Changed(win), c.shows);
+        const PixelBox r = Step(c.what);  // also: the kept picture is the whole one
+        EXPECT_EQ(!r.Empty(), c.shows);
+        EXPECT_FALSE(tracker.Changed(win)) << "seen once";
+    }
 }
 
 TEST_F(ComposeChanges, PlayFramesRedrawTheFieldAndGaugeNotTheUnchangedCaptions) {
@@ -496,7 +530,7 @@ TEST(Text, BlendsOntoTheBackgroundAndClips) {
     media::TextRenderer text;
     const Font f{15.75, true, true};
     Surface s(200, 40, RGB(0, 0, 255));
-    text.DrawText(s, 0, 0, f, "ノーマルモード", RGB(255, 0, 0), media::Rect{0, 0, 50, 40});
+    text.DrawText(s, 0, 0, f, "ノーマルモード", RGB(255, 0, 0), PixelBox{0, 0, 50, 40});
     bool blended = false;
     for (int y = 0; y < s.Height(); ++y)
         for (int x = 0; x < s.Width(); ++x) {
@@ -513,6 +547,43 @@ TEST(Text, BlendsOntoTheBackgroundAndClips) {
     text.DrawText(s, 190, 35, f, "連鎖", RGB(255, 0, 0));
     text.DrawText(s, 0, 0, f, "", RGB(255, 0, 0));
     EXPECT_EQ(text.MeasureText(f, "").Width, 0);
+}
+
+// The blend both caption renderers use, so the window and the page draw the same pixels:
+// rounded to nearest, placed at any offset, clipped to the destination and to the clip.
+TEST(Text, CoverageBlendRoundsAndClips) {
+    const media::Coverage run{3, 2, {0, 128, 255, 1, 254, 64}};
+    const Color red = RGB(255, 0, 0), blue = RGB(0, 0, 255);
+    struct Case {
+        const char* what;
+        int x, y;
+        PixelBox clip;
+        std::vector<Color> row0, row1;  // the 4x2 destination afterwards
+    };
+    const Color mix128 = RGB(128, 0, 127), mix1 = RGB(1, 0, 254), mix254 = RGB(254, 0, 1),
+                mix64 = RGB(64, 0, 191);
+    const Case cases[] = {
+        {"whole", 0, 0, {0, 0, 4, 2}, {blue, mix128, red, blue}, {mix1, mix254, mix64, blue}},
+        {"one right", 1, 0, {0, 0, 4, 2}, {blue, blue, mix128, red}, {blue, mix1, mix254, mix64}},
+        {"off the left and top", -1, -1, {0, 0, 4, 2}, {mix254, mix64, blue, blue}, {blue, blue, blue, blue}},
+        {"past the right edge", 2, 1, {0, 0, 4, 2}, {blue, blue, blue, blue}, {blue, blue, blue, mix128}},
+        {"clipped to a column", 0, 0, {1, 0, 2, 2}, {blue, mix128, blue, blue}, {blue, mix254, blue, blue}},
+        {"clip beyond the surface",
+         0,
+         0,
+         {-5, -5, 50, 50},
+         {blue, mix128, red, blue},
+         {mix1, mix254, mix64, blue}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Surface s(4, 2, blue);
+        media::BlendCoverage(s, c.x, c.y, run, red, c.clip);
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(s.Pixel(x, 0), c.row0[x]) << "at " << x << ",0";
+            EXPECT_EQ(s.Pixel(x, 1), c.row1[x]) << "at " << x << ",1";
+        }
+    }
 }
 
 // ---- start-up with a missing or unreadable picture -------------------------------

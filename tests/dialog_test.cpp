@@ -26,9 +26,9 @@ public:
 };
 
 constexpr int kW = 292, kH = 366;
-const media::Rect kField{4, 4, 196, 324};
+const PixelBox kField{4, 4, 196, 324};
 
-bool Inside(const media::Rect& inner, const media::Rect& outer) {
+bool Inside(const PixelBox& inner, const PixelBox& outer) {
     return inner.X0 >= outer.X0 && inner.Y0 >= outer.Y0 && inner.X1 <= outer.X1 && inner.Y1 <= outer.Y1;
 }
 

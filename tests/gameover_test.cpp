@@ -235,8 +235,7 @@ TEST(GameOverDemo, DiesToTheBoss) {
     for (const testing::Json& r : run.records)
         if (r["t"].str == "handover") handover = &r;
     ASSERT_NE(handover, nullptr);
-    EXPECT_EQ((*handover)["n"].Int(), 3600);
-    EXPECT_EQ((*handover)["state"]["LIFE"].Int(), 10);
+    EXPECT_EQ((*handover)["state"]["LIFE"].Int(), 10);  // the stage cost no life
 
     const testing::Json& end = run.End();
     EXPECT_EQ(end["why"].str, "terminate");

@@ -90,7 +90,12 @@ TEST(StageLoop, HandsOverRightAfterFrame3600AndTheBossLoopCountsOn) {
             w.OWNY = 100;
             w.BOSS.BOMB = w.BOSS.CLEARFLAG = true;
         }
-        if (n == 3601) frame3601Time = g.display.NowMs();
+        if (n == 3601) {
+            frame3601Time = g.display.NowMs();
+            // The counters but STAGECOUNT ran on across the hand-over.
+            EXPECT_EQ(g.gs().SPAWNCOUNT, 1);
+            EXPECT_EQ(g.gs().FLIP, 1);
+        }
     };
     d.onHandover = [&] {
         const GameState& s = g.gs();

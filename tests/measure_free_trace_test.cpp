@@ -36,7 +36,7 @@ std::string Replay(const std::filesystem::path& demo, bool odd) {
         options.makeDisplay = [](const std::string& f) -> std::unique_ptr<HeadlessDisplay> {
             return std::make_unique<OddlyMeasuring>(f);
         };
-    return replay::RunToString(replay::LoadDemo(demo.string()), options);
+    return replay::PlayToString(replay::LoadDemo(demo.string()), options);
 }
 
 TEST(MeasureFreeTrace, NoDemosTraceDependsOnCaptionSizes) {

@@ -26,7 +26,7 @@ std::string Replay(const std::string& text, replay::Result* result = nullptr) {
     AssetFolder folder;
     replay::Options o;
     o.folder = folder.str();
-    return replay::RunToString(replay::ParseDemo(text, "rec.demo"), o, result);
+    return replay::PlayToString(replay::ParseDemo(text, "rec.demo"), o, result);
 }
 
 // The frame records' state texts, by frame number.
@@ -191,8 +191,8 @@ TEST(Recording, GameOverInTheWindowReplaysToTheSameScoresFile) {
     replay::Options o;
     o.folder = folder.str();
     replay::Result result{};
-    replay::RunToString(replay::LoadDemo(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo"),
-                        o, &result);
+    replay::PlayToString(replay::LoadDemo(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo"),
+                         o, &result);
     EXPECT_EQ(result.why, replay::EndReason::Terminate);
     EXPECT_EQ(result.frame, 669);
     EXPECT_EQ(testing::ReadBytes(folder.path() / "Dat.dat"), "90,50,20\r\n");
@@ -209,7 +209,7 @@ TEST(Recording, TheRecordedTableReplacesTheFolders) {
     const std::string text =
         testing::ReadBytes(std::string(ORBILINE_TESTS_DIR) + "/demos/recorded_gameover.demo") +
         "scores 50 20 10\n";
-    replay::RunToString(replay::ParseDemo(text, "rec.demo"), o, &result);
+    replay::PlayToString(replay::ParseDemo(text, "rec.demo"), o, &result);
     EXPECT_EQ(result.why, replay::EndReason::Terminate);
     EXPECT_EQ(result.frame, 669);
     EXPECT_EQ(testing::ReadBytes(folder.path() / "Dat.dat"), "90,50,20\r\n");

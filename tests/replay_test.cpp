@@ -38,12 +38,12 @@ replay::Options In(const AssetFolder& folder) {
 
 std::string RunText(const std::string& text, replay::Result* result = nullptr) {
     AssetFolder folder;
-    return replay::RunToString(replay::ParseDemo(text, "inline.demo"), In(folder), result);
+    return replay::PlayToString(replay::ParseDemo(text, "inline.demo"), In(folder), result);
 }
 
 std::string RunFile(const std::string& name, replay::Result* result = nullptr) {
     AssetFolder folder;
-    return replay::RunToString(replay::LoadDemo(DemoPath(name)), In(folder), result);
+    return replay::PlayToString(replay::LoadDemo(DemoPath(name)), In(folder), result);
 }
 
 std::vector<Json> Records(const std::string& trace) { return testing::ParseTrace(trace); }
@@ -442,29 +442,14 @@ TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
         ASSERT_GT(i, 0u);
         EXPECT_EQ(recs[i - 1]["n"].Int(), 3600);
         EXPECT_TRUE(Flag(recs[i - 1], "OWNFLAG"));
+        // The record itself; what the hand-over does to the state is StageLoop's.
         EXPECT_EQ(r["rand"].size(), 0u);
         EXPECT_EQ(r["draws"].size(), 0u);
-        EXPECT_EQ(Num(r, "STAGECOUNT"), 0);
-        EXPECT_EQ(Num(r, "BOSSMODE"), 1);
-        EXPECT_EQ(Num(r, "OWNX"), 80);
-        EXPECT_EQ(Num(r, "OWNY"), 288);
-        EXPECT_EQ(r["state"]["BOSS"][4].Int(), 100);  // HP
-        EXPECT_FALSE(r["state"]["BOSS"][6].b);        // BOMB
-        EXPECT_FALSE(r["state"]["BOSS"][13].b);       // CLEARFLAG
-        EXPECT_EQ(r["state"]["ENESHOT"].size(), 0u);
-        for (const Json& e : r["state"]["ENE"].arr)
-            EXPECT_FALSE(e[6].b) << "enemy " << e[0].Int() << " alive";
-        // Counters other than STAGECOUNT run on across the hand-over.
-        EXPECT_EQ(Num(r, "SPAWNCOUNT"), 0);
-        EXPECT_EQ(Num(r, "FLIP"), 0);
         ASSERT_LT(i + 1, recs.size());
         const Json& first = recs[i + 1];
         if (first["t"].str == "frame") {
             EXPECT_EQ(first["n"].Int(), 3601);
             EXPECT_EQ(first["phase"].str, "boss");
-            EXPECT_EQ(Num(first, "SPAWNCOUNT"), 1);
-            EXPECT_EQ(Num(first, "STAGECOUNT"), 0);
-            EXPECT_EQ(Num(first, "FLIP"), 1);
         }
     }
     ASSERT_TRUE(frames.count(3600)) << "the game ended before frame 3600: the demo no longer covers the "
@@ -473,10 +458,6 @@ TEST(ReplayLoops, HandOverRightAfterFrame3600WhenTheShipLives) {
         EXPECT_EQ(handovers, 1);
         for (const auto& [n, rec] : frames) {
             EXPECT_EQ((*rec)["phase"].str, n > 3600 ? "boss" : "stage") << n;
-        }
-        // The boss loop keeps counting STAGECOUNT from 0.
-        if (frames.count(3636)) {
-            EXPECT_EQ(Num(*frames[3636], "STAGECOUNT"), 1);
         }
     } else {
         EXPECT_EQ(handovers, 0) << "no hand-over without the ship";
@@ -551,7 +532,7 @@ TEST(ReplayEnd, CloseAtTheMessageBoxEndsBeforeTheSave) {
     AssetFolder folder;
     replay::Result closed;
     const std::string closedTrace =
-        replay::RunToString(replay::ParseDemo(closing, "inline.demo"), In(folder), &closed);
+        replay::PlayToString(replay::ParseDemo(closing, "inline.demo"), In(folder), &closed);
     const std::vector<Json> recs = Records(closedTrace);
     EXPECT_EQ(closed.why, replay::EndReason::Close);
     EXPECT_EQ(closed.frame, ended.frame);
@@ -570,7 +551,7 @@ TEST(ReplayEnd, CloseAtTheMessageBoxEndsBeforeTheSave) {
         testing::ReadBytes(DemoPath("sitting_duck")) + "\n" + std::to_string(ended.frame - 1) + " close\n";
     AssetFolder other;
     replay::Result pumped;
-    replay::RunToString(replay::ParseDemo(earlier, "inline.demo"), In(other), &pumped);
+    replay::PlayToString(replay::ParseDemo(earlier, "inline.demo"), In(other), &pumped);
     EXPECT_EQ(pumped.why, replay::EndReason::Close);
     EXPECT_EQ(pumped.frame, ended.frame - 1);
 }
@@ -598,7 +579,7 @@ TEST(ReplayEnd, ResultTellsTheEndingTheScoreAndTheChecks) {
     testing::WriteBytes(folder.path() / "Dat.dat", "50,20,10\r\n");
     const replay::Demo recorded = replay::LoadDemo(DemoPath("recorded_gameover"));
     replay::Result r;
-    replay::RunToString(recorded, In(folder), &r);
+    replay::PlayToString(recorded, In(folder), &r);
     EXPECT_GE(recorded.checks.size(), 10u);
     EXPECT_EQ(r.checksPassed, recorded.checks.size());
     EXPECT_EQ(r.score, 90);
@@ -612,7 +593,7 @@ TEST(ReplayFolders, TheScoresGoToTheSaveFolder) {
     o.saveFolder = (scores.path() / "sub").string();
     const std::string text = "scores 1000 540 100\n" + testing::ReadBytes(DemoPath("endings_gameover"));
     replay::Result r;
-    replay::RunToString(replay::ParseDemo(text, "inline.demo"), o, &r);
+    replay::PlayToString(replay::ParseDemo(text, "inline.demo"), o, &r);
     ASSERT_EQ(r.why, replay::EndReason::Terminate);
     EXPECT_FALSE(std::filesystem::exists(pictures.path() / "Dat.dat"));
     EXPECT_EQ(testing::ReadBytes(scores.path() / "sub" / "Dat.dat"), "1000,540,540\r\n");
@@ -623,9 +604,9 @@ TEST(ReplayFolders, TheScoresGoToTheSaveFolder) {
 TEST(ReplayLanguage, EnglishCaptionsAndTheSameGame) {
     const std::string gameover = testing::ReadBytes(DemoPath("endings_gameover"));
     AssetFolder ja, en;
-    const std::string jaTrace = replay::RunToString(replay::ParseDemo(gameover, "ja.demo"), In(ja));
+    const std::string jaTrace = replay::PlayToString(replay::ParseDemo(gameover, "ja.demo"), In(ja));
     const std::string enTrace =
-        replay::RunToString(replay::ParseDemo("language en\n" + gameover, "en.demo"), In(en));
+        replay::PlayToString(replay::ParseDemo("language en\n" + gameover, "en.demo"), In(en));
     const std::vector<Json> japanese = Records(jaTrace);
     const std::vector<Json> english = Records(enTrace);
     ASSERT_EQ(english.size(), japanese.size());
@@ -725,8 +706,8 @@ replay::Options PngOptions(const std::string& folder, const std::filesystem::pat
 TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
     AssetFolder folder;
     std::filesystem::path out = folder.path() / "png";
-    replay::RunToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"),
-                        PngOptions(folder.str(), out, 2));
+    replay::PlayToString(replay::ParseDemo("frames 5\n0 down Z\n", "p.demo"),
+                         PngOptions(folder.str(), out, 2));
     for (const char* name : {"000000.png", "000002.png", "000004.png"}) {
         SCOPED_TRACE(name);
         int w = 0, h = 0;
@@ -743,7 +724,7 @@ TEST(ReplayPictures, WritesEveryKthFrameAsPng) {
 
     // Without a start, frame 0 is the title: the white cover.
     std::filesystem::path title = folder.path() / "title";
-    replay::RunToString(replay::ParseDemo("0 down Down\n", "t.demo"), PngOptions(folder.str(), title, 1));
+    replay::PlayToString(replay::ParseDemo("0 down Down\n", "t.demo"), PngOptions(folder.str(), title, 1));
     EXPECT_EQ(CornerPixel(title / "000000.png"), 0xFFFFFFu);
 }
 
@@ -751,7 +732,7 @@ TEST(ReplayFailures, MissingPictureAtStartUp) {
     AssetFolder folder;
     std::filesystem::remove(folder.path() / "title2.gif");
     try {
-        replay::RunToString(replay::ParseDemo("0 down Z\n", "m.demo"), In(folder));
+        replay::PlayToString(replay::ParseDemo("0 down Z\n", "m.demo"), In(folder));
         ADD_FAILURE() << "ran without title2.gif";
     } catch (const replay::ReplayFailure& e) {
         EXPECT_NE(std::string(e.what()).find("title2.gif"), std::string::npos) << e.what();

@@ -1,4 +1,5 @@
-// The player ship: movement bounds, shield energy, enemy-shot hits and death.
+// The player ship: movement bounds, shield energy, its last frame, the dust shot key.
+// What hits it: ship_hit_test.cpp.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -78,73 +79,6 @@ TEST(Ship, ShieldPaysOnFlipZeroFramesAndGoesOffAfterTheTest) {
     EXPECT_FALSE(g2.gs().SHIELD);
     EXPECT_EQ(g2.gs().ENERGY, -1);
     EXPECT_EQ(SpritesDrawn(log2), (std::vector<Spr>{Spr::OWNSPR, Spr::SHIELDSPR1}));
-}
-
-TEST(Ship, EnemyShotBoxIsStrictOnAllFourSides) {
-    struct Case {
-        int dx, dy;
-        bool touches;
-    };
-    const Case cases[] = {
-        {-7, 0, false}, {-6, 0, true}, {22, 0, true},  {23, 0, false}, {0, -8, false},
-        {0, -7, true},  {0, 23, true}, {0, 24, false}, {-6, -7, true}, {22, 23, true},
-    };
-    for (const Case& c : cases) {
-        Game g;
-        GameState& s = g.gs();
-        s.OWNX = 80;
-        s.OWNY = 200;
-        s.ENESHOT[5] = {80 + c.dx, 200 + c.dy, 0, 4, true};
-        g.form.OWNMOVE();
-        EXPECT_EQ(!s.ENESHOT[5].FLAG, c.touches) << c.dx << "," << c.dy;
-        EXPECT_EQ(s.LIFE, c.touches ? 9 : 10) << c.dx << "," << c.dy;
-        EXPECT_EQ(s.MUTEKI, c.touches);
-    }
-}
-
-TEST(Ship, SecondShotInTheSameFramePassesThroughOnceInvulnerable) {
-    Game g;
-    GameState& s = g.gs();
-    s.ENESHOT[3] = {s.OWNX, s.OWNY, 0, 4, true};
-    s.ENESHOT[7] = {s.OWNX + 1, s.OWNY + 1, 0, 4, true};
-    g.form.OWNMOVE();
-    EXPECT_FALSE(s.ENESHOT[3].FLAG);
-    EXPECT_TRUE(s.ENESHOT[7].FLAG);
-    EXPECT_EQ(s.LIFE, 9);
-    EXPECT_TRUE(s.MUTEKI);
-}
-
-TEST(Ship, WhileInvulnerableShotsPassWithOrWithoutShield) {
-    for (bool shield : {false, true}) {
-        Game g;
-        GameState& s = g.gs();
-        s.MUTEKI = true;
-        s.SHIELD = shield;
-        s.ENERGY = 100;
-        s.FLIP = 1;
-        s.ENESHOT[0] = {s.OWNX, s.OWNY, 0, 4, true};
-        g.form.OWNMOVE();
-        EXPECT_TRUE(s.ENESHOT[0].FLAG) << "shield " << shield;
-        EXPECT_EQ(s.LIFE, 10);
-    }
-}
-
-TEST(Ship, ShieldSwallowsEveryTouchingShotWithoutCost) {
-    Game g;
-    GameState& s = g.gs();
-    s.SHIELD = true;
-    s.ENERGY = 100;
-    s.FLIP = 1;
-    s.ENESHOT[0] = {s.OWNX, s.OWNY, 0, 4, true};
-    s.ENESHOT[1] = {s.OWNX + 5, s.OWNY, 2, 4, true};
-    s.ENESHOT[2] = {s.OWNX + 40, s.OWNY, -2, 4, true};  // out of the box
-    g.form.OWNMOVE();
-    EXPECT_FALSE(s.ENESHOT[0].FLAG);
-    EXPECT_FALSE(s.ENESHOT[1].FLAG);
-    EXPECT_TRUE(s.ENESHOT[2].FLAG);
-    EXPECT_EQ(s.LIFE, 10);
-    EXPECT_FALSE(s.MUTEKI);
-    EXPECT_EQ(s.ENERGY, 100);
 }
 
 TEST(Ship, LastLifeKillsTheShipWhichIsStillDrawnThatFrame) {

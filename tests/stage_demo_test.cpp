@@ -22,7 +22,7 @@ std::vector<Json> FramesOf(const std::string& name) {
     std::string path = std::string(ORBILINE_TESTS_DIR) + "/demos/" + name + ".demo";
     replay::Options options;
     options.folder = folder.str();
-    std::string trace = replay::RunToString(replay::LoadDemo(path), options);
+    std::string trace = replay::PlayToString(replay::LoadDemo(path), options);
     std::vector<Json> frames;
     for (Json& r : testing::ParseTrace(trace))
         if (r["t"].str == "frame") frames.push_back(std::move(r));

@@ -2,7 +2,7 @@
 # Installs the Debian packages a job needs, if any are missing: with apt-get when run
 # as root, otherwise prints the one command to run.
 #
-#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web
+#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web, regen
 #
 # The lists live here only; add to the profile that needs a package rather than
 # installing it by hand. No name is tied to one Debian release.
@@ -16,6 +16,8 @@ profile_packages() {
             echo libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
             # SDL's X11 message box draws with the core X fonts
             echo xfonts-base
+            # orbiline-replay --wav writes WAV files
+            echo libsndfile1-dev
             ;;
         test)
             echo libgtest-dev libbenchmark-dev python3
@@ -36,8 +38,12 @@ profile_packages() {
             # the page's caption face, cut down (pyftsubset); the real-browser test
             echo fonttools chromium chromium-driver python3-selenium
             ;;
+        regen)
+            # tools/gen_sounds.sh: the committed sound effects
+            echo sox
+            ;;
         *)
-            echo "install-deps: unknown profile '$1' (play, test, package, web)" >&2
+            echo "install-deps: unknown profile '$1' (play, test, package, web, regen)" >&2
             return 2
             ;;
     esac

@@ -36,8 +36,9 @@ orbiline_refuse("${platform_files}" "(replay|scores|shell|player|enemy|boss|app)
 # Outside the game, SDL is only for platform/sdl/ and platform/media/ (and the tests of
 # the SDL window in tests/window/): app/ reaches the window through platform/sdl/screen.hpp.
 file(GLOB_RECURSE non_sdl_files
-     ${ROOT}/platform/headless/*.[ch]pp ${ROOT}/platform/input/*.[ch]pp ${ROOT}/platform/web/*.[ch]pp
-     ${ROOT}/replay/*.[ch]pp ${ROOT}/programs/replay/*.[ch]pp ${ROOT}/programs/web/*.[ch]pp ${ROOT}/app/*.[ch]pp
+     ${ROOT}/sound/*.[ch]pp ${ROOT}/platform/headless/*.[ch]pp ${ROOT}/platform/input/*.[ch]pp
+     ${ROOT}/platform/web/*.[ch]pp ${ROOT}/replay/*.[ch]pp ${ROOT}/programs/replay/*.[ch]pp
+     ${ROOT}/programs/web/*.[ch]pp ${ROOT}/app/*.[ch]pp
      ${ROOT}/tests/*.[ch]pp ${ROOT}/bench/*.[ch]pp)
 list(FILTER non_sdl_files EXCLUDE REGEX "/tests/window/")
 orbiline_refuse("${non_sdl_files}" "SDL" "must not include SDL (only platform/sdl/ and platform/media/ do)")

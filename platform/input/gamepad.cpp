@@ -70,4 +70,33 @@ int StickDirection(int value) {
 
 }  // namespace pad
 
+bool PressPadButton(KeyCombiner& keys, int device, int button, bool inPlay, const SendKey& send) {
+    const KeySource src{device, button};
+    if (button == pad::kStart) {
+        if (inPlay) return true;
+        if (keys.Press(src, VK_Z)) send(VK_Z, true);
+        return false;
+    }
+    if (const int vk = pad::ButtonKey(button); vk && keys.Press(src, vk)) send(vk, true);
+    return false;
+}
+
+void MoveStick(KeyCombiner& keys, int device, bool vertical, int value, const SendKey& send) {
+    const int lessInput = vertical ? pad::kStickUp : pad::kStickLeft, lessKey = vertical ? VK_UP : VK_LEFT;
+    const int moreInput = vertical ? pad::kStickDown : pad::kStickRight,
+              moreKey = vertical ? VK_DOWN : VK_RIGHT;
+    const int dir = pad::StickDirection(value);
+    if (dir != -1) send(keys.Release({device, lessInput}), false);
+    if (dir != 1) send(keys.Release({device, moreInput}), false);
+    if (dir == -1 && keys.Press({device, lessInput}, lessKey)) send(lessKey, true);
+    if (dir == 1 && keys.Press({device, moreInput}, moreKey)) send(moreKey, true);
+}
+
+void SendMissedKeys(const std::set<int>& atPause, const std::set<int>& now, const SendKey& send) {
+    for (int vk : atPause)
+        if (!now.count(vk)) send(vk, false);
+    for (int vk : now)
+        if (!atPause.count(vk)) send(vk, true);
+}
+
 }  // namespace orbiline

@@ -3,6 +3,7 @@
 // source takes it and one release when the last lets go.
 #pragma once
 #include <compare>
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -63,5 +64,21 @@ constexpr int kDeadZone = 12000;  // of 32767: about a third of the way
 // Inputs of the left stick's four directions, after the button numbers.
 constexpr int kStickLeft = 1000, kStickRight = 1001, kStickUp = 1002, kStickDown = 1003;
 }  // namespace pad
+
+// What the window and the page do alike with their sources: the game's presses and releases
+// go out through a display's own send (which drops them while paused).
+using SendKey = std::function<void(int vk, bool down)>;
+
+// A pad button pressed. Start in play is the pause key: nothing is sent and the caller
+// pauses or resumes (true). Start elsewhere is Z (it starts the game from the title); any
+// other button is its game key.
+bool PressPadButton(KeyCombiner& keys, int device, int button, bool inPlay, const SendKey& send);
+
+// One axis of a pad's left stick at `value`: its two directions let go or taken.
+void MoveStick(KeyCombiner& keys, int device, bool vertical, int value, const SendKey& send);
+
+// On resume: the presses and releases that take the game from the keys held when the
+// pause began to those held now.
+void SendMissedKeys(const std::set<int>& atPause, const std::set<int>& now, const SendKey& send);
 
 }  // namespace orbiline

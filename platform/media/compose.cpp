@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "fileio/hash.hpp"
 #include "platform/media/media.hpp"
 
 namespace orbiline::media {
@@ -18,15 +17,15 @@ constexpr Color kLight = RGB(192, 192, 192);
 // Where a frame's caption starts, from the frame's left edge.
 constexpr int kFrameCaptionInset = 8;
 
-Rect Intersect(const Rect& a, const Rect& b) {
-    return Rect{std::max(a.X0, b.X0), std::max(a.Y0, b.Y0), std::min(a.X1, b.X1), std::min(a.Y1, b.Y1)};
+PixelBox Intersect(const PixelBox& a, const PixelBox& b) {
+    return PixelBox{std::max(a.X0, b.X0), std::max(a.Y0, b.Y0), std::min(a.X1, b.X1), std::min(a.Y1, b.Y1)};
 }
 
-Rect Box(int x, int y, int w, int h) { return Rect{x, y, x + std::max(0, w), y + std::max(0, h)}; }
+PixelBox Box(int x, int y, int w, int h) { return PixelBox{x, y, x + std::max(0, w), y + std::max(0, h)}; }
 
 // Whether `c`, placed from (ox, oy), is a shown picture box holding all of `area`: a picture
 // box paints every pixel of its box, so nothing beneath it shows there.
-bool HoldsArea(const Control& c, int ox, int oy, const Rect& area) {
+bool HoldsArea(const Control& c, int ox, int oy, const PixelBox& area) {
     if (!c.Visible || c.Kind != ControlKind::PictureBox || c.WidthPx() <= 2 * c.BorderWidth() ||
         c.HeightPx() <= 2 * c.BorderWidth())
         return false;
@@ -34,20 +33,21 @@ bool HoldsArea(const Control& c, int ox, int oy, const Rect& area) {
     return x <= area.X0 && y <= area.Y0 && x + c.WidthPx() >= area.X1 && y + c.HeightPx() >= area.Y1;
 }
 
-void Fill(Surface& out, const Rect& clip, const Rect& box, Color c) {
-    Rect r = Intersect(clip, box);
+void Fill(Surface& out, const PixelBox& clip, const PixelBox& box, Color c) {
+    PixelBox r = Intersect(clip, box);
     if (!r.Empty()) out.FillBox(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, c);
 }
 
 // Copies `src` with its top-left corner at (x, y), only inside `clip`.
-void Copy(Surface& out, const Rect& clip, int x, int y, const Surface& src) {
-    Rect r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
+void Copy(Surface& out, const PixelBox& clip, int x, int y, const Surface& src) {
+    PixelBox r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
     if (r.Empty()) return;
     BitBlt(out, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, src, r.X0 - x, r.Y0 - y, Rop::SRCCOPY);
 }
 
 // One-pixel outline of the box, top-left and bottom-right sides in two colours.
-void Outline(Surface& out, const Rect& clip, int x, int y, int w, int h, Color topLeft, Color bottomRight) {
+void Outline(Surface& out, const PixelBox& clip, int x, int y, int w, int h, Color topLeft,
+             Color bottomRight) {
     if (w <= 0 || h <= 0) return;
     Fill(out, clip, Box(x, y, w, 1), topLeft);
     Fill(out, clip, Box(x, y, 1, h), topLeft);
@@ -56,7 +56,7 @@ void Outline(Surface& out, const Rect& clip, int x, int y, int w, int h, Color t
 }
 
 // Two-pixel sunken 3-D border inside the box.
-void Sunken(Surface& out, const Rect& clip, int x, int y, int w, int h) {
+void Sunken(Surface& out, const PixelBox& clip, int x, int y, int w, int h) {
     Outline(out, clip, x, y, w, h, kShadow, kHighlight);
     Outline(out, clip, x + 1, y + 1, w - 2, h - 2, kDarkShadow, kLight);
 }
@@ -66,7 +66,7 @@ public:
     Composer(TextRenderer& text, Surface& out) : text_(text), out_(out) {}
 
     // (ox, oy): the container's inner origin in client pixels.
-    void Draw(const Control& c, int ox, int oy, const Rect& clip) {
+    void Draw(const Control& c, int ox, int oy, const PixelBox& clip) {
         if (!c.Visible) return;
         const int x = ox + c.LeftPx(), y = oy + c.TopPx(), w = c.WidthPx(), h = c.HeightPx();
         switch (c.Kind) {
@@ -79,13 +79,13 @@ public:
     }
 
 private:
-    void DrawChildren(const Control& c, int ox, int oy, const Rect& clip) {
+    void DrawChildren(const Control& c, int ox, int oy, const PixelBox& clip) {
         if (clip.Empty()) return;
         for (const Control* child : c.Children) Draw(*child, ox, oy, clip);
     }
 
-    void DrawLabel(const Control& c, int x, int y, int w, int h, const Rect& clip) {
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+    void DrawLabel(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         if (box.Empty()) return;
         if (!c.BackTransparent) Fill(out_, box, box, c.BackColor);
         int tx = x;
@@ -93,8 +93,8 @@ private:
         text_.DrawText(out_, tx, y, c.TextFont, c.Caption(), c.ForeColor, box);
     }
 
-    void DrawFrame(const Control& c, int x, int y, int w, int h, const Rect& clip) {
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+    void DrawFrame(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         if (box.Empty()) return;
         Fill(out_, box, box, c.BackColor);
         const TextSize caption = text_.MeasureText(c.TextFont, c.Caption());
@@ -112,9 +112,9 @@ private:
         DrawChildren(c, x, y, Intersect(box, Box(x + 2, y, w - 4, h - 2)));
     }
 
-    void DrawPictureBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+    void DrawPictureBox(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
         const int b = c.BorderWidth();
-        const Rect inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
+        const PixelBox inner = Intersect(clip, Box(x + b, y + b, w - 2 * b, h - 2 * b));
         // A picture box child holding all that is to be drawn here hides this box's inside
         // (the title's picture, a hundred times a second, over the white cover).
         const bool hidden = inner.Empty() || HiddenByChild(c, x + b, y + b, inner);
@@ -122,14 +122,14 @@ private:
             // nothing of its own shows
         } else if (const Surface* pic = c.Picture().get()) {
             // The picture is opaque: only the back colour around it is filled.
-            const Rect under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
+            const PixelBox under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
             if (under.Empty()) {
                 Fill(out_, inner, inner, c.BackColor);
             } else {
-                Fill(out_, inner, Rect{inner.X0, inner.Y0, inner.X1, under.Y0}, c.BackColor);
-                Fill(out_, inner, Rect{inner.X0, under.Y1, inner.X1, inner.Y1}, c.BackColor);
-                Fill(out_, inner, Rect{inner.X0, under.Y0, under.X0, under.Y1}, c.BackColor);
-                Fill(out_, inner, Rect{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
+                Fill(out_, inner, PixelBox{inner.X0, inner.Y0, inner.X1, under.Y0}, c.BackColor);
+                Fill(out_, inner, PixelBox{inner.X0, under.Y1, inner.X1, inner.Y1}, c.BackColor);
+                Fill(out_, inner, PixelBox{inner.X0, under.Y0, under.X0, under.Y1}, c.BackColor);
+                Fill(out_, inner, PixelBox{under.X1, under.Y0, inner.X1, under.Y1}, c.BackColor);
             }
             Copy(out_, inner, x + b, y + b, *pic);
             if (!c.Canvas.Empty()) Copy(out_, inner, x + b, y + b, c.Canvas);
@@ -143,24 +143,24 @@ private:
         DrawChildren(c, x + b, y + b, inner);
     }
 
-    static bool HiddenByChild(const Control& c, int ox, int oy, const Rect& area) {
+    static bool HiddenByChild(const Control& c, int ox, int oy, const PixelBox& area) {
         return std::any_of(c.Children.begin(), c.Children.end(),
                            [&](const Control* child) { return HoldsArea(*child, ox, oy, area); });
     }
 
-    void DrawTextBox(const Control& c, int x, int y, int w, int h, const Rect& clip) {
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+    void DrawTextBox(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         if (box.Empty()) return;
         Fill(out_, box, box, c.BackColor);
         Sunken(out_, box, x, y, w, h);
-        const Rect inner = Intersect(box, Box(x + 2, y + 2, w - 4, h - 4));
+        const PixelBox inner = Intersect(box, Box(x + 2, y + 2, w - 4, h - 4));
         text_.DrawText(out_, x + 3, y + 2, c.TextFont, c.Caption(), c.ForeColor, inner);
     }
 
     // A filled circle (an ellipse for a non-square box) inscribed in the box.
-    void DrawShape(const Control& c, int x, int y, int w, int h, const Rect& clip) {
+    void DrawShape(const Control& c, int x, int y, int w, int h, const PixelBox& clip) {
         if (w <= 0 || h <= 0) return;
-        const Rect box = Intersect(clip, Box(x, y, w, h));
+        const PixelBox box = Intersect(clip, Box(x, y, w, h));
         const double rx = w / 2.0, ry = h / 2.0;
         for (int yy = box.Y0; yy < box.Y1; ++yy) {
             const double dy = (yy - y + 0.5 - ry) / ry;
@@ -194,13 +194,13 @@ size_t CoverIndex(const Window& window) {
 void Compose(const Window& window, TextRenderer& text, Surface& out) {
     if (out.Width() != window.ClientWidth || out.Height() != window.ClientHeight)
         out.Resize(window.ClientWidth, window.ClientHeight, window.BackColor);
-    ComposeArea(window, text, out, Rect{0, 0, window.ClientWidth, window.ClientHeight});
+    ComposeArea(window, text, out, PixelBox{0, 0, window.ClientWidth, window.ClientHeight});
 }
 
-void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area) {
+void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area) {
     // Every drawing step is clipped, so a part of the area comes out as it would whole.
-    const Rect client = Intersect(area, Rect{0, 0, std::min(window.ClientWidth, out.Width()),
-                                             std::min(window.ClientHeight, out.Height())});
+    const PixelBox client = Intersect(area, PixelBox{0, 0, std::min(window.ClientWidth, out.Width()),
+                                                     std::min(window.ClientHeight, out.Height())});
     if (client.Empty()) return;
     // A picture box paints every pixel of its box: nothing beneath one that holds the whole
     // area is drawn (the playfield, thirty times a second).
@@ -221,110 +221,6 @@ void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const R
     }
     Composer composer(text, out);
     for (size_t i = first; i < window.Controls.size(); ++i) composer.Draw(*window.Controls[i], 0, 0, client);
-}
-
-}  // namespace orbiline::media
-
-namespace orbiline::media {
-
-namespace {
-// Everything about the control itself (not its children) that its pixels depend on.
-uint64_t StateOf(const Control& c) {
-    fileio::Hash h;
-    for (uint64_t v :
-         {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
-          uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
-          uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
-              uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
-          uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
-          uint64_t(std::llround(c.TextFont.SizePt * 4)),
-          uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
-        h.Word(v);
-    return h.Value();
-}
-}  // namespace
-
-void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Drawn>& out) const {
-    if (!c.Visible) return;
-    const int x = ox + c.LeftPx(), y = oy + c.TopPx();
-    // A canvas is drawn on without telling anyone: it counts as changed every time.
-    out.push_back(Drawn{&c, c.Canvas.Empty() ? StateOf(c) : ~uint64_t{0},
-                        Rect{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
-                        !c.Canvas.Empty()});
-    // Only frames and picture boxes draw their children.
-    if (c.Kind != ControlKind::Frame && c.Kind != ControlKind::PictureBox) return;
-    const int b = c.Kind == ControlKind::PictureBox ? c.BorderWidth() : 0;
-    for (const Control* child : c.Children) Walk(*child, x + b, y + b, out);
-}
-
-namespace {
-bool Touching(const Rect& a, const Rect& b) {
-    return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1;
-}
-Rect Union(const Rect& a, const Rect& b) {
-    return Rect{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
-}
-// Past this many separate boxes, one box around them all costs less to keep track of.
-constexpr size_t kMaxAreas = 6;
-}  // namespace
-
-std::vector<Rect> ChangeTracker::ChangedAreas(Window& window) {
-    const Rect client{0, 0, window.ClientWidth, window.ClientHeight};
-    std::vector<Drawn> now;
-    now.reserve(drawn_.size());
-    const size_t first = CoverIndex(window);
-    for (size_t i = first; i < window.Controls.size(); ++i) Walk(*window.Controls[i], 0, 0, now);
-    // The window's own surface shows when nothing covers it; drawn on without saying where,
-    // it counts as changed everywhere.
-    const bool ownDrawn = first == 0 && window.OwnRevision != ownRevision_;
-    const bool sameLayers = known_ && first == first_ && now.size() == drawn_.size() &&
-                            window.ClientWidth == width_ && window.ClientHeight == height_ &&
-                            (!ownDrawn || !window.OwnDirty.Empty());
-    std::vector<Rect> areas;
-    auto add = [&](Rect r) {
-        r = Rect{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1), std::min(r.Y1, client.Y1)};
-        if (r.Empty()) return;
-        // Merged with every box it touches, until it touches none.
-        for (size_t i = 0; i < areas.size();) {
-            if (Touching(areas[i], r)) {
-                r = Union(areas[i], r);
-                areas.erase(areas.begin() + static_cast<long>(i));
-                i = 0;
-            } else {
-                ++i;
-            }
-        }
-        areas.push_back(r);
-    };
-    bool whole = !sameLayers;
-    if (!whole) {
-        if (ownDrawn)
-            add(Rect{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
-        for (size_t i = 0; i < now.size() && !whole; ++i) {
-            const Drawn &a = drawn_[i], &b = now[i];
-            if (a.control != b.control) {
-                whole = true;
-            } else if (a.state != b.state || b.canvas || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 ||
-                       a.box.X1 != b.box.X1 || a.box.Y1 != b.box.Y1) {
-                add(a.box);
-                add(b.box);
-            }
-        }
-    }
-    if (whole) areas.assign(1, client);
-    if (areas.size() > kMaxAreas) {
-        Rect all = areas[0];
-        for (const Rect& r : areas) all = Union(all, r);
-        areas.assign(1, all);
-    }
-    drawn_ = std::move(now);
-    known_ = true;
-    first_ = first;
-    width_ = window.ClientWidth;
-    height_ = window.ClientHeight;
-    ownRevision_ = window.OwnRevision;
-    window.OwnDirty = PixelBox{};
-    return areas;
 }
 
 }  // namespace orbiline::media

@@ -55,7 +55,7 @@ void Break(const std::string& paragraph, int maxWidth, TextMeasurer& measure, st
     out.push_back(line);
 }
 
-void Bevel(Surface& image, const Rect& r, Color topLeft, Color bottomRight) {
+void Bevel(Surface& image, const PixelBox& r, Color topLeft, Color bottomRight) {
     const int w = r.X1 - r.X0, h = r.Y1 - r.Y0;
     image.FillBox(r.X0, r.Y0, w, 1, topLeft);
     image.FillBox(r.X0, r.Y0, 1, h, topLeft);
@@ -63,12 +63,12 @@ void Bevel(Surface& image, const Rect& r, Color topLeft, Color bottomRight) {
     image.FillBox(r.X1 - 1, r.Y0, 1, h, bottomRight);
 }
 
-Rect Inset(const Rect& r, int by) { return {r.X0 + by, r.Y0 + by, r.X1 - by, r.Y1 - by}; }
+PixelBox Inset(const PixelBox& r, int by) { return {r.X0 + by, r.Y0 + by, r.X1 - by, r.Y1 - by}; }
 
 }  // namespace
 
 Dialog LayOutDialog(const std::string& title, const std::string& text, int width, int height,
-                    const Rect& field, TextMeasurer& measure) {
+                    const PixelBox& field, TextMeasurer& measure) {
     Dialog d;
     d.title = title;
     const int maxBoxW = std::max(kButtonW + 2 * kPad, width - 8);
@@ -104,22 +104,22 @@ Dialog LayOutDialog(const std::string& title, const std::string& text, int width
 }
 
 void DrawDialog(Surface& image, const Dialog& d, TextRenderer& text) {
-    const Rect& b = d.box;
+    const PixelBox& b = d.box;
     image.FillBox(b.X0, b.Y0, b.X1 - b.X0, b.Y1 - b.Y0, kFace);
     Bevel(image, b, kFace, kDark);
     Bevel(image, Inset(b, 1), kLight, kShadow);
-    const Rect& t = d.titleBar;
+    const PixelBox& t = d.titleBar;
     image.FillBox(t.X0, t.Y0, t.X1 - t.X0, t.Y1 - t.Y0, kTitleBack);
     const TextSize titleSize = text.MeasureText(kTitleFont, d.title);
     text.DrawText(image, t.X0 + 4, t.Y0 + (kTitleH - titleSize.Height) / 2, kTitleFont, d.title, kLight, t);
-    const Rect body{b.X0 + 3, t.Y1, b.X1 - 3, d.button.Y0};
+    const PixelBox body{b.X0 + 3, t.Y1, b.X1 - 3, d.button.Y0};
     int y = t.Y1 + kPad;
     for (const std::string& line : d.lines) {
         const int w = text.MeasureText(kTextFont, line).Width;
         text.DrawText(image, b.X0 + (b.X1 - b.X0 - w) / 2, y, kTextFont, line, RGB(0, 0, 0), body);
         y += d.lineHeight;
     }
-    const Rect& k = d.button;
+    const PixelBox& k = d.button;
     image.FillBox(k.X0, k.Y0, k.X1 - k.X0, k.Y1 - k.Y0, kFace);
     // The default button: a dark outline around the raised (or, held down, sunken) face.
     Bevel(image, k, RGB(0, 0, 0), RGB(0, 0, 0));

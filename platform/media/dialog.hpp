@@ -13,9 +13,9 @@ namespace orbiline::media {
 struct Dialog {
     std::string title;
     std::vector<std::string> lines;  // the text broken to fit the box
-    Rect box;                        // the whole box, title bar included, in image pixels
-    Rect titleBar;
-    Rect button;  // OK
+    PixelBox box;                    // the whole box, title bar included, in image pixels
+    PixelBox titleBar;
+    PixelBox button;  // OK
     int lineHeight = 0;
     bool pressed = false;  // the button is held down with the mouse
 };
@@ -24,7 +24,7 @@ struct Dialog {
 // lines where it would not fit), in the lower part of `field` (the playfield, whose captions
 // stay readable above it) when it fits there, never outside the picture.
 Dialog LayOutDialog(const std::string& title, const std::string& text, int width, int height,
-                    const Rect& field, TextMeasurer& measure);
+                    const PixelBox& field, TextMeasurer& measure);
 
 // Draws the box over what `image` holds.
 void DrawDialog(Surface& image, const Dialog& dialog, TextRenderer& text);

@@ -11,12 +11,6 @@
 
 namespace orbiline::media {
 
-// A clipping rectangle [X0, X1) x [Y0, Y1) in destination pixels.
-struct Rect {
-    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
-};
-
 // Reads the file afresh on every call; decodes only when its bytes differ from the
 // last ones decoded for that path. Null with *error set on failure, and for a file
 // cut short anywhere (one lacking only the trailer byte after a whole image loads).
@@ -53,7 +47,7 @@ public:
     // clipped to `dst` (and to `clip` where given).
     void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color);
     void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
-                  const Rect& clip);
+                  const PixelBox& clip);
     // The font file in use ("" when none was found); for diagnostics.
     std::string FontFile() const;
 
@@ -67,7 +61,7 @@ private:
 void Compose(const Window& window, TextRenderer& text, Surface& out);
 
 // Draws only the pixels inside `area` (of a client-sized `out`), exactly as Compose would.
-void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const Rect& area);
+void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area);
 
 // The index of the control from which drawing starts: the topmost one covering the whole
 // client area, or 0.
@@ -75,26 +69,35 @@ size_t CoverIndex(const Window& window);
 
 // Remembers what each composition drew, to tell which part of the client area the next
 // one can change: the old and new boxes of every control drawn whose own state changed.
-// Controls beneath a cover are never drawn, so their changes do not count.
+// Controls beneath a cover are never drawn, so their changes do not count. The one
+// judge of whether the window must be composed again.
 class ChangeTracker {
 public:
     // The rectangles that may differ from the last call's picture (none when nothing
     // changed; the whole client area on the first call and whenever the set of controls
     // drawn changed). Overlapping or touching boxes are merged; a few at most. Takes
     // (clears) the window's record of where its own surface was drawn.
-    std::vector<Rect> ChangedAreas(Window& window);
-    // The next call reports the whole client area.
-    void Forget() { known_ = false; }
+    std::vector<PixelBox> ChangedAreas(Window& window);
+    // Whether a control shown, or the window's own surface, changed since the last
+    // ChangedAreas (always before the first). Drawing on a canvas is not seen here: the
+    // frames that draw on one compose anyway.
+    bool Changed(const Window& window) const;
 
 private:
-    struct Drawn {
+    // A control as a composition drew it.
+    struct Shown {
         const Control* control;
         uint64_t state;
-        Rect box;  // in client pixels
+        PixelBox box;  // in client pixels
         bool canvas;
     };
-    void Walk(const Control& c, int ox, int oy, std::vector<Drawn>& out) const;
-    std::vector<Drawn> drawn_;
+    static void Walk(const Control& c, int ox, int oy, std::vector<Shown>& out);
+    // Every control drawn, in order; returns the first index drawn (CoverIndex).
+    static size_t WalkWindow(const Window& window, std::vector<Shown>& out);
+    static uint64_t Digest(const Window& window, size_t first, const std::vector<Shown>& shown);
+    std::vector<Shown> shown_;
+    mutable std::vector<Shown> scratch_;  // Changed()'s walk, kept to spare an allocation
+    uint64_t digest_ = 0;
     bool known_ = false;
     size_t first_ = 0;
     int width_ = 0, height_ = 0;

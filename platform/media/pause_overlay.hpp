@@ -1,5 +1,6 @@
-// The picture shown while the game is paused: the frozen frame dimmed, "PAUSE" centred
-// over the playfield. Drawn on the composed image only, never on the game's surfaces.
+// The pictures the window lays over the game's, drawn on the composed image only, never on
+// the game's surfaces: the pause (the frozen frame dimmed, "PAUSE" centred over the
+// playfield) and the mute notice.
 #pragma once
 #include "platform/media/media.hpp"
 #include "render/controls.hpp"
@@ -7,8 +8,12 @@
 namespace orbiline {
 
 // The playfield: the first visible picture box the game draws on; the whole image when none.
-media::Rect PlayfieldRect(const Window& window);
+PixelBox PlayfieldRect(const Window& window);
 
-void DrawPauseOverlay(Surface& image, const media::Rect& field, media::TextRenderer& text);
+void DrawPauseOverlay(Surface& image, const PixelBox& field, media::TextRenderer& text);
+
+// The short notice after M: "SOUND OFF" or "SOUND ON" on a dark band at the top of the
+// playfield, the rest of the picture as it is.
+void DrawMuteOverlay(Surface& image, const PixelBox& field, media::TextRenderer& text, bool muted);
 
 }  // namespace orbiline

@@ -117,15 +117,14 @@ int64_t Screen::EndPause() {
     return TicksMs() - pausedAt_;
 }
 
-Screen::Presented Screen::Present(const Surface& composed, const std::vector<media::Rect>& areas,
-                                  bool whole) {
+Screen::Presented Screen::Present(const Surface& composed, const std::vector<PixelBox>& areas, bool whole) {
     if (!window_) return Presented::Nothing;
     const Surface* image = &composed;
     const int cw = composed.Width(), ch = composed.Height();
     // The pause picture is drawn on a copy: the composition stays the game's.
     if (paused_) {
         dimmed_ = composed;
-        DrawPauseOverlay(dimmed_, game_ ? PlayfieldRect(*game_) : media::Rect{0, 0, cw, ch}, text_);
+        DrawPauseOverlay(dimmed_, game_ ? PlayfieldRect(*game_) : PixelBox{0, 0, cw, ch}, text_);
         image = &dimmed_;
         whole = true;
     } else if (overlaid_) {
@@ -157,7 +156,7 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<med
     if (whole) {
         changed.push_back(SDL_Rect{0, 0, cw, ch});
     } else {
-        for (const media::Rect& area : areas) {
+        for (const PixelBox& area : areas) {
             const SDL_Rect r = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(*image), ch, area);
             if (r.w > 0) changed.push_back(r);
         }
@@ -218,13 +217,13 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
         return BoxEnd::Dismissed;
     }
     const int w = under->Width(), h = under->Height();
-    media::Dialog dialog = media::LayOutDialog(
-        title, text, w, h, game_ ? PlayfieldRect(*game_) : media::Rect{0, 0, w, h}, text_);
+    media::Dialog dialog =
+        media::LayOutDialog(title, text, w, h, game_ ? PlayfieldRect(*game_) : PixelBox{0, 0, w, h}, text_);
     Surface boxed;
     auto draw = [&](bool whole) {
         boxed = *under;
         media::DrawDialog(boxed, dialog, text_);
-        Present(boxed, {media::Rect{0, 0, w, h}}, whole);
+        Present(boxed, {PixelBox{0, 0, w, h}}, whole);
     };
     draw(true);
     for (;;) {
@@ -274,14 +273,14 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
         if (stop && *stop) return BoxEnd::Closed;
         if (dismissed) {
             // The picture without the box, until the next one.
-            Present(*under, {media::Rect{0, 0, w, h}}, true);
+            Present(*under, {PixelBox{0, 0, w, h}}, true);
             return BoxEnd::Dismissed;
         }
         if (redraw) draw(true);
     }
 }
 
-Screen::Viewer Screen::NextViewerEvent(int waitMs) {
+Screen::Viewer Screen::NextViewerEvent(int waitMs, const KeyMap& keys) {
     SDL_Event event;
     if (!(waitMs > 0 ? SDL_WaitEventTimeout(&event, waitMs) : SDL_PollEvent(&event))) return Viewer::None;
     switch (event.type) {
@@ -296,6 +295,7 @@ Screen::Viewer Screen::NextViewerEvent(int waitMs) {
             if (event.key.keysym.sym == SDLK_ESCAPE) return Viewer::Quit;
             if ((event.key.keysym.sym == SDLK_p || event.key.keysym.sym == SDLK_PAUSE) && !event.key.repeat)
                 return Viewer::Pause;
+            if (keys.Is(Action::Mute, event.key.keysym.sym) && !event.key.repeat) return Viewer::Mute;
             return Viewer::Other;
         default: return Viewer::Other;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/media/media.hpp"
+#include "platform/sdl/keymap.hpp"
 #include "render/controls.hpp"
 #include "render/surface.hpp"
 
@@ -61,7 +62,7 @@ public:
     // Puts `image` on the screen: where it differs from what is shown inside `areas`, or
     // all of it when `whole` (a fresh or resized window is always drawn whole). Failed:
     // the window's surface is lost (the reason is in SDL_GetError()).
-    Presented Present(const Surface& image, const std::vector<media::Rect>& areas, bool whole);
+    Presented Present(const Surface& image, const std::vector<PixelBox>& areas, bool whole);
 
     // A pause: presents show the image dimmed under "PAUSE" until it ends. EndPause
     // returns how long the pause lasted (ms), for the clocks that must not see it.
@@ -79,10 +80,10 @@ public:
                       bool escCloses = false, const volatile sig_atomic_t* stop = nullptr);
 
     // For a window that only shows (--watch): the viewer's next event, waiting up to
-    // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed;
-    // Redraw: the window needs its picture again.
-    enum class Viewer { None, Other, Quit, Pause, Redraw };
-    Viewer NextViewerEvent(int waitMs);
+    // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed; Mute:
+    // one of `keys`' mute keys (M by default); Redraw: the window needs its picture again.
+    enum class Viewer { None, Other, Quit, Pause, Mute, Redraw };
+    Viewer NextViewerEvent(int waitMs, const KeyMap& keys = KeyMap());
 
 private:
     media::TextRenderer& text_;

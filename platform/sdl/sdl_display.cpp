@@ -1,8 +1,11 @@
 #include "platform/sdl/sdl_display.hpp"
 
+#include "platform/sdl/audio_out.hpp"
+
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
@@ -48,6 +51,11 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
     if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
     if (options_.fullscreen) settings_.fullscreen = true;
+    {
+        std::vector<std::string> warnings;
+        keymap_ = KeyMap::FromSettings(settings_.keys, &warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: settings.ini %s\n", w.c_str());
+    }
     CatchTerminationSignals(EndOnSignal);
     std::string error;
     if (!StartVideo(&error)) {
@@ -192,15 +200,22 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             }
         case SDL_KEYDOWN: {
             const SDL_Keycode sym = event.key.keysym.sym;
-            // Esc and Q leave the title as closing the window does; in play Esc pauses.
-            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat) {
+            // Esc and Q leave the title as closing the window does (unless the player gave
+            // them to a game action); in play Esc pauses.
+            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat &&
+                !keymap_.HeldByGameAction(sym)) {
                 if (hooks_) hooks_->Closed(false);
                 End(0);
             }
-            if (sym == SDLK_F11 ||
+            if (keymap_.Is(Action::Fullscreen, sym) ||
                 ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT))) {
                 if (event.key.repeat) return false;
                 ToggleFullscreen();
+                return true;
+            }
+            if (keymap_.Is(Action::Mute, sym)) {
+                if (event.key.repeat) return false;
+                ToggleMute();
                 return true;
             }
             KeyDown(event);
@@ -239,19 +254,26 @@ int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer
 
 bool SdlDisplay::Present(bool force) {
     if (!screen_.IsOpen()) return false;
-    shownSignature_ = Signature();
-    const int cw = window_->ClientWidth, ch = window_->ClientHeight;
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
-    // last composition (the title redraws its picture, not the whole window).
-    std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
-    if (frame_.Width() != cw || frame_.Height() != ch) {
-        frame_.Resize(cw, ch, window_->BackColor);
-        frameCurrent_ = false;
+    // last composition (the title redraws its picture, not the whole window). The first
+    // composition and one at a new size are whole.
+    const std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
+    if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
+        frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
+    for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
+    // The mute notice goes over a copy: frame_ stays the game's own picture.
+    const Surface* shown = &frame_;
+    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) {
+        muteNoticeUntil_ = 0;
+        force = true;
     }
-    if (!frameCurrent_) areas.assign(1, media::Rect{0, 0, cw, ch});
-    for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    frameCurrent_ = true;
-    switch (screen_.Present(frame_, areas, force)) {
+    if (muteNoticeUntil_ && audio_) {
+        noticed_ = frame_;
+        DrawMuteOverlay(noticed_, PlayfieldRect(*window_), text_, audio_->Muted());
+        shown = &noticed_;
+        force = true;
+    }
+    switch (screen_.Present(*shown, areas, force)) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;
         case Screen::Presented::Failed: break;
@@ -281,12 +303,11 @@ void SdlDisplay::Run() {
         force |= TakeQueued();
         DeliverDueTimers();
         // Idle ticks that changed nothing visible (most focus ticks, every third title
-        // tick) cost no composing.
-        if ((force || Signature() != shownSignature_) && Present(force) && x11Wait_) x11Wait_->Sent();
+        // tick) cost no composing; the mute notice goes when its time is up.
+        force |= muteNoticeUntil_ && NowMs() >= muteNoticeUntil_;
+        if ((force || tracker_.Changed(*window_)) && Present(force) && x11Wait_) x11Wait_->Sent();
     }
 }
-
-static bool IsPauseKey(SDL_Keycode sym) { return sym == SDLK_p || sym == SDLK_PAUSE || sym == SDLK_ESCAPE; }
 
 void SdlDisplay::Send(int vk, bool down) {
     if (screen_.Paused() || !vk) return;  // resuming sends the difference
@@ -298,11 +319,11 @@ void SdlDisplay::Send(int vk, bool down) {
 
 void SdlDisplay::KeyDown(const SDL_Event& event) {
     const SDL_Keycode sym = event.key.keysym.sym;
-    if (inPlay_ && IsPauseKey(sym)) {
+    if (inPlay_ && keymap_.Is(Action::Pause, sym)) {
         if (!event.key.repeat) screen_.Paused() ? EndPause() : BeginPause();
         return;
     }
-    const int vk = VirtualKeyOf(sym);
+    const int vk = keymap_.GameKeyOf(sym);
     if (!vk) return;
     const KeySource src{KeySource::kKeyboard, sym};
     if (event.key.repeat) {  // auto-repeat: another key-down, as long as the keyboard holds it
@@ -316,12 +337,8 @@ void SdlDisplay::KeyUp(const SDL_Event& event) {
     Send(keys_.Release({KeySource::kKeyboard, event.key.keysym.sym}), false);
 }
 
-void SdlDisplay::SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey) {
-    const int dir = pad::StickDirection(value);
-    if (dir != -1) Send(keys_.Release({device, lessInput}), false);
-    if (dir != 1) Send(keys_.Release({device, moreInput}), false);
-    if (dir == -1 && keys_.Press({device, lessInput}, lessKey)) Send(lessKey, true);
-    if (dir == 1 && keys_.Press({device, moreInput}, moreKey)) Send(moreKey, true);
+SendKey SdlDisplay::Sender() {
+    return [this](int vk, bool down) { Send(vk, down); };
 }
 
 void SdlDisplay::PadEvent(const SDL_Event& event) {
@@ -344,30 +361,18 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
             }
             return;
         }
-        case SDL_CONTROLLERBUTTONDOWN: {
-            const KeySource src{event.cbutton.which, event.cbutton.button};
-            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-                if (inPlay_) {
-                    screen_.Paused() ? EndPause() : BeginPause();
-                    return;
-                }
-                if (keys_.Press(src, VK_Z)) Send(VK_Z, true);  // starts the game from the title
-                return;
-            }
-            if (const int vk = pad::ButtonKey(event.cbutton.button); vk && keys_.Press(src, vk))
-                Send(vk, true);
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (PressPadButton(keys_, event.cbutton.which, event.cbutton.button, inPlay_, Sender()))
+                screen_.Paused() ? EndPause() : BeginPause();
             return;
-        }
         case SDL_CONTROLLERBUTTONUP:
             Send(keys_.Release({event.cbutton.which, event.cbutton.button}), false);
             return;
         case SDL_CONTROLLERAXISMOTION:
-            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickLeft, VK_LEFT, pad::kStickRight,
-                         VK_RIGHT);
-            else if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                SetStick(event.caxis.which, event.caxis.value, pad::kStickUp, VK_UP, pad::kStickDown,
-                         VK_DOWN);
+            if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
+                event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                MoveStick(keys_, event.caxis.which, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
+                          event.caxis.value, Sender());
             return;
         default: return;
     }
@@ -382,11 +387,7 @@ void SdlDisplay::EndPause() {
     // The paused time never happened for the timers: their schedule moves on by it.
     const int64_t pausedFor = screen_.EndPause();
     for (Timer* t : window_->Timers) t->LastTick += pausedFor;
-    const std::set<int> held = keys_.Held();
-    for (int vk : seenAtPause_)
-        if (!held.count(vk)) Send(vk, false);
-    for (int vk : held)
-        if (!seenAtPause_.count(vk)) Send(vk, true);
+    SendMissedKeys(seenAtPause_, keys_.Held(), Sender());
     seenAtPause_.clear();
 }
 
@@ -410,6 +411,18 @@ void SdlDisplay::ToggleFullscreen() {
     Remember(chosen);
 }
 
+void SdlDisplay::ToggleMute() {
+    if (!audio_) return;
+    audio_->SetMuted(!audio_->Muted());
+    settings_.mute = audio_->Muted();
+    // A second's notice, drawn over the picture only.
+    muteNoticeUntil_ = NowMs() + 1000;
+    if (!muteNoticeUntil_) muteNoticeUntil_ = 1;
+    WindowSettings chosen = stored_;
+    chosen.mute = settings_.mute;
+    Remember(chosen);
+}
+
 void SdlDisplay::Remember(const WindowSettings& chosen) {
     if (chosen == stored_) return;
     stored_ = chosen;
@@ -417,26 +430,6 @@ void SdlDisplay::Remember(const WindowSettings& chosen) {
     std::string error;
     if (!SaveSettings(options_.settingsPath, chosen, &error))
         std::fprintf(stderr, "orbiline: cannot keep the window settings: %s\n", error.c_str());
-}
-
-namespace {
-void MixControl(fileio::Hash& h, const Control& c) {
-    h.Word(c.Revision);
-    h.Word(static_cast<uint32_t>(c.Left));
-    h.Word(static_cast<uint32_t>(c.Top));
-    h.Word(static_cast<uint32_t>(c.Width));
-    h.Word(static_cast<uint32_t>(c.Height));
-    h.Word((c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
-    h.Word((static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
-    for (const Control* child : c.Children) MixControl(h, *child);
-}
-}  // namespace
-
-uint64_t SdlDisplay::Signature() const {
-    fileio::Hash h;
-    h.Word(window_->OwnRevision);
-    for (const Control* c : window_->Controls) MixControl(h, *c);
-    return h.Value();
 }
 
 }  // namespace orbiline

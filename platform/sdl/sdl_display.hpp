@@ -10,6 +10,7 @@
 
 #include "platform/input/gamepad.hpp"
 #include "platform/media/media.hpp"
+#include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"
@@ -18,6 +19,8 @@
 union SDL_Event;
 
 namespace orbiline {
+
+class AudioOut;
 
 // How the window opens; the command line's choices win over the remembered ones.
 struct WindowOptions {
@@ -72,6 +75,12 @@ public:
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
     const WindowSettings& Settings() const { return settings_; }
+    // The keys in force ([keys] in the settings, else the defaults).
+    const KeyMap& Keys() const { return keymap_; }
+    // The sound M mutes and unmutes; null: M does nothing.
+    void SetAudio(AudioOut* audio) { audio_ = audio; }
+    // True while the mute key's notice is shown.
+    bool MuteNoticeShown() const { return muteNoticeUntil_ > 0; }
 
 private:
     void CreateWindow();
@@ -82,9 +91,6 @@ private:
     // Composes the client area; presents it if it changed or if `force`. True when it
     // was sent to the screen.
     bool Present(bool force);
-    // A cheap digest of every control property the compositor reads; drawing on the
-    // playfield or the window's surface only happens in frames, which always present.
-    uint64_t Signature() const;
     // Milliseconds until the next enabled, idle timer is due (-1: none).
     int64_t MsUntilNextTimer() const;
 
@@ -92,14 +98,15 @@ private:
     void KeyDown(const SDL_Event& event);
     void KeyUp(const SDL_Event& event);
     void PadEvent(const SDL_Event& event);
-    void SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey);
     void Send(int vk, bool down);
+    SendKey Sender();  // Send, for the shared key routing
     // Pause: only while a frame loop pumps (in play). Keys and pads keep feeding the
     // combiner; on resume the game gets what changed relative to what it last saw.
     void BeginPause();
     void EndPause();
     void WaitWhilePaused();
     void ToggleFullscreen();
+    void ToggleMute();
     // Writes the player's choices when they differ from what the file holds.
     void Remember(const WindowSettings& chosen);
 
@@ -107,7 +114,10 @@ private:
     WindowSettings settings_;  // in force
     WindowSettings stored_;    // as the player last chose them (what the file holds)
     KeyCombiner keys_;
-    std::map<int, void*> pads_;  // instance id -> SDL_GameController
+    KeyMap keymap_;
+    AudioOut* audio_ = nullptr;
+    int64_t muteNoticeUntil_ = 0;  // NowMs() until which the notice shows; 0: not shown
+    std::map<int, void*> pads_;    // instance id -> SDL_GameController
     bool inPlay_ = false;
     bool played_ = false;  // a frame has run: the title is gone for good
     std::set<int> seenAtPause_;
@@ -119,11 +129,10 @@ private:
     media::TextRenderer text_;
     Screen screen_{text_};
     Surface frame_;
+    Surface noticed_;  // frame_ with the mute notice over it, while it shows
     media::ChangeTracker tracker_;
-    bool frameCurrent_ = false;  // frame_ holds the last composition everywhere
     std::string appPath_;
     std::string saveFolder_;
-    uint64_t shownSignature_ = 0;
     DisplayHooks* hooks_ = nullptr;
 };
 

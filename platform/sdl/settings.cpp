@@ -37,51 +37,64 @@ std::string SettingsPath() {
     return config.empty() ? "" : config + "/orbiline/settings.ini";
 }
 
-// Only the sections and keys written by FormatSettings are accepted: anything else means
-// the file is not ours or was cut short, and it is ignored as a whole. [game] is optional.
+// Only the sections and values FormatSettings writes (and any [keys] lines) are accepted:
+// anything else means the file is not ours or was cut short, and it is ignored as a whole.
+// [game] is set by hand and may stand alone.
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
-    bool section = false, haveScale = false, haveFullscreen = false;
-    bool gameSection = false, inGame = false, haveLanguage = false;
+    enum Section { kNone, kWindow, kSound, kKeys, kGame } section = kNone;
+    bool seen[5] = {};
+    bool haveScale = false, haveFullscreen = false, haveVolume = false, haveMute = false;
+    bool haveLanguage = false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
         const std::string line = Trim(text.substr(start, end - start));
         start = end + 1;
         if (line.empty() || line[0] == '#' || line[0] == ';') continue;
-        if (line == "[window]") {
-            if (section) return {};
-            section = true;
-            inGame = false;
-            continue;
-        }
-        if (line == "[game]") {
-            if (gameSection) return {};
-            gameSection = inGame = true;
+        if (line[0] == '[') {
+            section = line == "[window]"  ? kWindow
+                      : line == "[sound]" ? kSound
+                      : line == "[keys]"  ? kKeys
+                      : line == "[game]"  ? kGame
+                                          : kNone;
+            if (section == kNone || seen[section]) return {};
+            seen[section] = true;
             continue;
         }
         const size_t eq = line.find('=');
-        if (!(section || inGame) || eq == std::string::npos) return {};
+        if (section == kNone || eq == std::string::npos) return {};
         const std::string key = Trim(line.substr(0, eq)), value = Trim(line.substr(eq + 1));
         int n = 0;
-        if (inGame) {
+        if (section == kKeys) {
+            if (key.empty()) return {};
+            s.keys.emplace_back(key, value);
+        } else if (section == kGame) {
             if (key != "language" || haveLanguage || (value != "ja" && value != "en")) return {};
             s.language = value;
             haveLanguage = true;
-        } else if (key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
+        } else if (section == kWindow && key == "scale" && !haveScale && ParseInt(value, 0, 100, &n)) {
             s.scale = n;
             haveScale = true;
-        } else if (key == "fullscreen" && !haveFullscreen && ParseInt(value, 0, 1, &n)) {
+        } else if (section == kWindow && key == "fullscreen" && !haveFullscreen &&
+                   ParseInt(value, 0, 1, &n)) {
             s.fullscreen = n == 1;
             haveFullscreen = true;
+        } else if (section == kSound && key == "volume" && !haveVolume && ParseInt(value, 0, 100, &n)) {
+            s.volume = n;
+            haveVolume = true;
+        } else if (section == kSound && key == "mute" && !haveMute && ParseInt(value, 0, 1, &n)) {
+            s.mute = n == 1;
+            haveMute = true;
         } else {
             return {};
         }
     }
-    // A file written by hand may hold [game] alone.
-    if (section ? !(haveScale && haveFullscreen) : !gameSection) return {};
-    if (gameSection && !haveLanguage) return {};
+    if (!seen[kWindow] && !seen[kSound] && !seen[kKeys] && !seen[kGame]) return {};
+    if (seen[kWindow] && !(haveScale && haveFullscreen)) return {};
+    if (seen[kSound] && !(haveVolume && haveMute)) return {};
+    if (seen[kGame] && !haveLanguage) return {};
     *ok = true;
     return s;
 }
@@ -105,8 +118,14 @@ WindowSettings LoadSettings(const std::string& path, std::string* warning) {
 }
 
 std::string FormatSettings(const WindowSettings& s) {
-    std::string text = "# Orbiline's window; rewritten whenever the player changes it.\n[window]\nscale=" +
-                       std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") + "\n";
+    std::string text =
+        "# Orbiline's settings; rewritten whenever the player changes them.\n[window]\nscale=" +
+        std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") +
+        "\n[sound]\nvolume=" + std::to_string(s.volume) + "\nmute=" + (s.mute ? "1" : "0") + "\n";
+    if (!s.keys.empty()) {
+        text += "[keys]\n";
+        for (const auto& [action, names] : s.keys) text += action + "=" + names + "\n";
+    }
     if (!s.language.empty()) text += "[game]\nlanguage=" + s.language + "\n";
     return text;
 }

@@ -1,9 +1,11 @@
-// The window settings the player chose last (fullscreen, window scale), kept in
-// $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/), and the game's
-// language, which the player sets there by hand ([game] language=en).
+// The settings the player chose (fullscreen, window scale, sound volume and mute, keys),
+// kept in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/), and the
+// game's language, which the player sets there by hand ([game] language=en).
 #pragma once
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace orbiline {
 
@@ -13,7 +15,12 @@ constexpr size_t kMaxSettingsBytes = 4096;
 struct WindowSettings {
     int scale = 0;  // 0: none chosen, open at the largest that fits
     bool fullscreen = false;
-    std::string language;  // [game] language: "ja", "en", or "" when the file names none
+    std::string language{};  // [game] language: "ja", "en", or "" when the file names none
+    int volume = 100;        // [sound] 0..100
+    bool mute = false;
+    // [keys] as the file gives them, (action, key names) in file order; read by KeyMap,
+    // written back as they are.
+    std::vector<std::pair<std::string, std::string>> keys{};
     bool operator==(const WindowSettings&) const = default;
 };
 
@@ -21,7 +28,9 @@ struct WindowSettings {
 std::string SettingsPath();
 
 // Reads the file. A missing file gives the defaults silently; a damaged, empty or
-// unknown one gives the defaults and one line in *warning.
+// unknown one gives the defaults and one line in *warning. The sections [window]
+// (scale, fullscreen) and [sound] (volume, mute) are each whole or absent; [keys] holds
+// any `action = names` lines, judged one by one when the keys are set up.
 WindowSettings ParseSettings(const std::string& text, bool* ok);
 WindowSettings LoadSettings(const std::string& path, std::string* warning);
 

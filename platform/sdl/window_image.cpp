@@ -24,7 +24,7 @@ bool HoldsColors(const SDL_Surface* s) {
 
 ColorRows RowsOf(const SDL_Surface* s) { return {static_cast<const Color*>(s->pixels), s->pitch / 4}; }
 
-SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const media::Rect& area) {
+SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area) {
     if (area.Empty()) return SDL_Rect{0, 0, 0, 0};
     const size_t rowBytes = static_cast<size_t>(area.X1 - area.X0) * sizeof(Color);
     auto same = [&](int y) { return std::memcmp(a.Row(y) + area.X0, b.Row(y) + area.X0, rowBytes) == 0; };

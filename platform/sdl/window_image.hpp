@@ -33,7 +33,7 @@ ColorRows RowsOf(const SDL_Surface* s);
 
 // The smallest rectangle holding every pixel of `area` in which two images of height h
 // differ (empty when they are equal there; the area's full width when most rows differ).
-SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const media::Rect& area);
+SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area);
 
 // Copies `rect` of `image` into `out` as `place` says, clipped to `out`, in out's pixel
 // format; returns the part of `out` written (empty when none).

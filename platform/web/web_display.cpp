@@ -72,7 +72,9 @@ void WebDisplay::Run() {
         orb_wait(static_cast<int>(std::min<int64_t>(MsUntilNextTimer(*window_, NowMs()), 1 << 30)));
         const bool force = PollAll();
         DeliverDueTimers();
-        if (force || Signature() != shownSignature_) Present(force);
+        // Idle ticks that changed nothing shown (most focus ticks, every third title tick) cost
+        // no composing.
+        if (force || tracker_.Changed(*window_)) Present(force);
     }
 }
 
@@ -101,26 +103,13 @@ bool WebDisplay::Dispatch(const Event& e) {
         case kFocusLost:
             if (inPlay_ && !paused_) BeginPause();
             return true;
-        case kPadButton: {
-            const KeySource src{e.a, e.b};
-            if (!e.c) {
-                Send(keys_.Release(src), false);
-            } else if (e.b == pad::kStart) {
-                if (inPlay_)
-                    paused_ ? EndPause() : BeginPause();
-                else if (keys_.Press(src, VK_Z))
-                    Send(VK_Z, true);  // starts the game from the title
-            } else if (const int vk = pad::ButtonKey(e.b); vk && keys_.Press(src, vk)) {
-                Send(vk, true);
-            }
+        case kPadButton:
+            if (!e.c)
+                Send(keys_.Release({e.a, e.b}), false);
+            else if (PressPadButton(keys_, e.a, e.b, inPlay_, Sender()))
+                paused_ ? EndPause() : BeginPause();
             return e.b == pad::kStart;
-        }
-        case kPadStick:
-            if (e.b == 0)
-                SetStick(e.a, e.c, pad::kStickLeft, VK_LEFT, pad::kStickRight, VK_RIGHT);
-            else
-                SetStick(e.a, e.c, pad::kStickUp, VK_UP, pad::kStickDown, VK_DOWN);
-            return false;
+        case kPadStick: MoveStick(keys_, e.a, e.b != 0, e.c, Sender()); return false;
         case kPadGone:
             for (int vk : keys_.ReleaseDevice(e.a)) Send(vk, false);
             return false;
@@ -136,12 +125,8 @@ void WebDisplay::Send(int vk, bool down) {
         handler_->Form_KeyUp(vk);
 }
 
-void WebDisplay::SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey) {
-    const int dir = pad::StickDirection(value);
-    if (dir != -1) Send(keys_.Release({device, lessInput}), false);
-    if (dir != 1) Send(keys_.Release({device, moreInput}), false);
-    if (dir == -1 && keys_.Press({device, lessInput}, lessKey)) Send(lessKey, true);
-    if (dir == 1 && keys_.Press({device, moreInput}, moreKey)) Send(moreKey, true);
+SendKey WebDisplay::Sender() {
+    return [this](int vk, bool down) { Send(vk, down); };
 }
 
 void WebDisplay::BeginPause() {
@@ -155,11 +140,7 @@ void WebDisplay::EndPause() {
     // The paused time never happened for the timers.
     const int64_t pausedFor = NowMs() - pausedAt_;
     for (Timer* t : window_->Timers) t->LastTick += pausedFor;
-    const std::set<int> held = keys_.Held();
-    for (int vk : seenAtPause_)
-        if (!held.count(vk)) Send(vk, false);
-    for (int vk : held)
-        if (!seenAtPause_.count(vk)) Send(vk, true);
+    SendMissedKeys(seenAtPause_, keys_.Held(), Sender());
     seenAtPause_.clear();
 }
 
@@ -173,43 +154,19 @@ void WebDisplay::WaitWhilePaused() {
 
 void WebDisplay::Present(bool force) {
     if (!window_) return;
-    shownSignature_ = Signature();
     const int cw = window_->ClientWidth, ch = window_->ClientHeight;
-    std::vector<media::Rect> areas = tracker_.ChangedAreas(*window_);
-    if (frame_.Width() != cw || frame_.Height() != ch) {
-        frame_.Resize(cw, ch, window_->BackColor);
-        frameCurrent_ = false;
-    }
-    if (!frameCurrent_ || paused_) areas.assign(1, media::Rect{0, 0, cw, ch});
+    // Only what a changed control covers is composed again; the first composition and one
+    // at a new size are whole.
+    std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
+    if (frame_.Width() != cw || frame_.Height() != ch) frame_.Resize(cw, ch, window_->BackColor);
+    // The pause picture is drawn over the composition, so the frame under it and the first
+    // after it are composed whole.
+    if (overlaid_ || paused_) areas.assign(1, PixelBox{0, 0, cw, ch});
     if (areas.empty() && !force) return;
-    for (const media::Rect& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    frameCurrent_ = !paused_;  // the overlay is not part of the composition
+    for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
+    overlaid_ = paused_;
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
     orb_present(frame_.Row(0), cw, ch);
-}
-
-namespace {
-void Mix(uint64_t& h, uint64_t v) { h = (h ^ v) * 0x100000001B3ull; }
-
-void MixControl(uint64_t& h, const Control& c) {
-    Mix(h, c.Revision);
-    Mix(h, static_cast<uint32_t>(c.Left));
-    Mix(h, static_cast<uint32_t>(c.Top));
-    Mix(h, static_cast<uint32_t>(c.Width));
-    Mix(h, static_cast<uint32_t>(c.Height));
-    Mix(h, (c.Visible ? 1u : 0u) | (c.BackTransparent ? 2u : 0u));
-    Mix(h, (static_cast<uint64_t>(c.BackColor) << 32) | c.ForeColor);
-    for (const Control* child : c.Children) MixControl(h, *child);
-}
-}  // namespace
-
-// Idle ticks that changed no control (most focus ticks, every third title tick) cost no
-// composing.
-uint64_t WebDisplay::Signature() const {
-    uint64_t h = 0xCBF29CE484222325ull;
-    Mix(h, window_->OwnRevision);
-    for (const Control* c : window_->Controls) MixControl(h, *c);
-    return h;
 }
 
 }  // namespace orbiline

@@ -50,9 +50,8 @@ private:
     bool PollAll();
     void DeliverDueTimers();
     void Present(bool force);
-    uint64_t Signature() const;
     void Send(int vk, bool down);
-    void SetStick(int device, int value, int lessInput, int lessKey, int moreInput, int moreKey);
+    SendKey Sender();  // Send, for the shared key routing
     void BeginPause();
     void EndPause();
     void WaitWhilePaused();
@@ -64,8 +63,7 @@ private:
     media::TextRenderer text_;
     media::ChangeTracker tracker_;
     Surface frame_;
-    bool frameCurrent_ = false;
-    uint64_t shownSignature_ = 0;
+    bool overlaid_ = false;  // frame_ holds the pause picture over the composition
     KeyCombiner keys_;
     bool inPlay_ = false;
     bool paused_ = false;

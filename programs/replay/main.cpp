@@ -16,6 +16,13 @@
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "replay/replay.hpp"
+// The WebAssembly build of the tool writes no sound (it has no SDL to decode the clips).
+#ifndef ORBILINE_NO_WAV
+#include "platform/media/sound_clips.hpp"
+#include "programs/replay/wav_file.hpp"
+#include "shell/form1.hpp"
+#include "sound/detect.hpp"
+#endif
 
 namespace {
 
@@ -30,6 +37,8 @@ const orbiline::cli::Program kProgram{
          "(default: the installed pictures and a scratch folder)"},
         {"--png", "DIR", "also write each frame's picture to DIR/NNNNNN.png"},
         {"--png-every", "K", "only every K-th frame's picture (default 1)"},
+        {"--wav", "FILE",
+         "also write the game's sound to FILE (WAV; the sounds are taken from beside the pictures)"},
     },
 };
 
@@ -117,10 +126,34 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+#ifndef ORBILINE_NO_WAV
+    // The sound: every frame's events at the frame's virtual time, mixed once the run is over.
+    const std::string wavPath = args.Value("--wav");
+    orbiline::media::SoundClips clips;
+    orbiline::sound::Detector detector;
+    std::vector<orbiline::media::TimedEvent> sounds;
+    int64_t lastMs = 0;
+    if (!wavPath.empty()) {
+        std::string error;
+        if (!clips.Load(options.folder, &error)) {
+            std::fprintf(stderr, "orbiline-replay: %s\n", error.c_str());
+            return 1;
+        }
+        options.onFrame = [&](int64_t n, int64_t ms, const orbiline::Form1& form,
+                              const std::vector<orbiline::DrawCall>& draws) {
+            for (const orbiline::sound::Event& e : detector.Observe(n, form, draws))
+                sounds.push_back({orbiline::sound::SampleAt(ms), e});
+            lastMs = ms;
+        };
+    }
+#else
+    if (args.Has("--wav")) return BadArguments("this build writes no sound: --wav is the desktop tool's");
+#endif
+
     try {
         bool writeFailed = false;
         const orbiline::replay::Result result =
-            orbiline::replay::Run(demo, options, [&](std::string_view piece) {
+            orbiline::replay::Play(demo, options, [&](std::string_view piece) {
                 if (check) return;
                 if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
             });
@@ -133,6 +166,18 @@ int main(int argc, char** argv) {
                          std::strerror(errno));
             return 1;
         }
+#ifndef ORBILINE_NO_WAV
+        if (!wavPath.empty()) {
+            // The last frame's own 30 ms, then whatever the last sounds need to ring out.
+            const auto track =
+                orbiline::media::RenderTrack(clips, sounds, orbiline::sound::SampleAt(lastMs + 30), 100);
+            std::string error;
+            if (!orbiline::wav::Write(wavPath, track, orbiline::sound::kSampleRate, &error)) {
+                std::fprintf(stderr, "orbiline-replay: %s\n", error.c_str());
+                return 1;
+            }
+        }
+#endif
     } catch (const orbiline::replay::Desync& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "orbiline-replay: %s: %s\n", demoPath.c_str(), e.what());

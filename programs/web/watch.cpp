@@ -149,7 +149,7 @@ int Watch(const std::string& demoPath, const std::string& pictures, const std::s
         {
             replay::Options o;
             o.folder = ScratchFolder("check", pictures, scoresFrom);
-            replay::Run(demo, o, [](std::string_view) {});
+            replay::Play(demo, o, [](std::string_view) {});
         }
         bool pictured = false;
         WatchDisplay* shown = nullptr;
@@ -167,7 +167,7 @@ int Watch(const std::string& demoPath, const std::string& pictures, const std::s
         };
         replay::Result result{};
         try {
-            result = replay::Run(demo, o, [&](std::string_view piece) { score.Feed(piece); });
+            result = replay::Play(demo, o, [&](std::string_view piece) { score.Feed(piece); });
         } catch (const Ended&) {
             std::printf("watched %s until Esc\n", name.c_str());
             return 0;

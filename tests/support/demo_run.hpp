@@ -34,7 +34,7 @@ inline DemoRun ReplayDemo(const std::string& name) {
     replay::Options options;
     options.folder = folder.str();
     DemoRun run;
-    run.records = ParseTrace(replay::RunToString(replay::LoadDemo(dir + name + ".demo"), options));
+    run.records = ParseTrace(replay::PlayToString(replay::LoadDemo(dir + name + ".demo"), options));
     run.datDat = ReadBytes(folder.path() / "Dat.dat");
     return run;
 }

@@ -5,6 +5,7 @@
 #include <SDL2/SDL.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -125,6 +126,27 @@ TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
     EXPECT_EQ(warning, "");
 }
 
+TEST_F(SettingsFile, SoundAndKeys) {
+    // Volume, mute and the player's keys go round the file unchanged.
+    const WindowSettings chosen{2, false, "", 35, true, {{"fire", "Space, Z"}, {"dust", "Left Ctrl"}}};
+    std::string error, warning;
+    ASSERT_TRUE(SaveSettings(path, chosen, &error)) << error;
+    EXPECT_EQ(LoadSettings(path, &warning), chosen);
+    EXPECT_EQ(warning, "");
+    // A file of keys alone: the window and the sound keep their defaults.
+    Write("[keys]\nfire = Space\n");
+    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "", 100, false, {{"fire", "Space"}}}));
+    EXPECT_EQ(warning, "");
+    // Damaged sound values are damaged like the window's: defaults, one line.
+    for (const char* text :
+         {"[sound]\nvolume=101\nmute=0\n", "[sound]\nvolume=50\nmute=yes\n", "[sound]\nvolume=50\n",
+          "[sound]\nvolume=-3\nmute=1\n", "[keys]\n= Space\n", "[keys]\nfire=Z\n[keys]\ndust=X\n"}) {
+        Write(text);
+        EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{}) << text;
+        EXPECT_NE(warning.find(path), std::string::npos) << text;
+    }
+}
+
 // The language is set by hand: [game] alone, or beside the window's section in either order;
 // it survives the window's next change, and a file without it is written as it always was.
 TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
@@ -141,8 +163,8 @@ TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
     ASSERT_TRUE(SaveSettings(path, {2, true, "en"}, &error)) << error;
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, true, "en"}));
     EXPECT_EQ(FormatSettings({2, true}),
-              "# Orbiline's window; rewritten whenever the player changes it.\n"
-              "[window]\nscale=2\nfullscreen=1\n");
+              "# Orbiline's settings; rewritten whenever the player changes them.\n"
+              "[window]\nscale=2\nfullscreen=1\n[sound]\nvolume=100\nmute=0\n");
     Write("[game]\nlanguage=ja\n");
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "ja"}));
 }
@@ -566,6 +588,33 @@ TEST_F(ComfortDeathTest, ClosingThePausedWindowEndsAtOnce) {
             std::exit(7);
         },
         ::testing::ExitedWithCode(0), "^$");
+}
+
+// The keys of the player's choosing drive the title menu and play alike: Space fires (and
+// starts), S moves down, Z does nothing; a bad name is said once and changes nothing.
+TEST_F(SettingsFile, ChosenKeysDriveTheTitleMenu) {
+    Write("[keys]\nfire = Space\ndown = S\ndust = Banana\n");
+    ::testing::internal::CaptureStderr();
+    SdlDisplay display({0, false, path});
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("dust: no key is called \"Banana\""), std::string::npos) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    Window win;
+    Recorder rec;
+    display.Attach(win, rec);
+    display.PollAll();
+    rec.Take();
+    for (SDL_Keycode key : {SDLK_s, SDLK_z, SDLK_SPACE, SDLK_x}) {
+        for (bool down : {true, false}) {
+            SDL_Event e{};
+            e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+            e.key.keysym.sym = key;
+            e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+            SDL_PushEvent(&e);
+        }
+    }
+    display.PollAll();
+    EXPECT_EQ(rec.Take(), (std::vector<std::string>{"+Down", "-Down", "+Z", "-Z", "+X", "-X"}));
 }
 
 }  // namespace

@@ -122,10 +122,10 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
     struct Case {
         const char* what;
         std::vector<std::pair<int, int>> changes;
-        media::Rect area;
+        PixelBox area;
         SDL_Rect want;
     };
-    const media::Rect all{0, 0, w, h};
+    const PixelBox all{0, 0, w, h};
     const Case cases[] = {
         {"equal", {}, all, {0, 0, 0, 0}},
         {"one pixel", {{5, 7}}, all, {5, 7, 1, 1}},

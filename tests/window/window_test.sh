@@ -39,6 +39,7 @@ start_game() {
     mkdir -p "$app"
     cp "$game_bin" "$app/orbiline"
     cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$app/"
+    [ -n "${with_sounds:-}" ] && cp "$asset_dir"/*.wav "$app/"
     (cd "$app" && exec ./orbiline >"$app/game.log" 2>&1) &
     game_pid=$!
     x_wait_window
@@ -136,6 +137,32 @@ xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
 xdotool key z
 sleep 0.5
 signal_and_expect_end INT "SIGINT during play"
+
+# 2c. Keys of the player's choosing: fire on Space. Z no longer starts play, Space does; a
+#     bad name is named on stderr and leaves its action alone; M mutes and is remembered.
+mkdir -p "$XDG_CONFIG_HOME/orbiline"
+printf '[keys]\nfire = Space\ndust = Banana\n' >"$XDG_CONFIG_HOME/orbiline/settings.ini"
+with_sounds=1 SDL_AUDIODRIVER=dummy start_game remapped
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool key z
+sleep 0.5
+screenshot
+expect_pixel 2 2 255,255,255 "the title after Z with fire on Space"
+xdotool key space
+for _ in $(seq 50); do
+    screenshot
+    [ "$(pixel 2 2)" != "255,255,255" ] && break
+    sleep 0.1
+done
+expect_pixel 0 0 128,128,128 "play after Space, the chosen fire key"
+xdotool key m
+sleep 0.3
+close_and_expect_end "with remapped keys"
+grep -q 'dust: no key is called "Banana"' "$app/game.log" || fail "the bad key name was not named on stderr"
+grep -q 'no sound' "$app/game.log" && fail "no sound on the dummy audio driver"
+grep -q '^mute=1' "$XDG_CONFIG_HOME/orbiline/settings.ini" || fail "M was not remembered"
+grep -q '^fire=Space' "$XDG_CONFIG_HOME/orbiline/settings.ini" || fail "the [keys] lines were not kept"
+rm -f "$XDG_CONFIG_HOME/orbiline/settings.ini"
 
 # 3. A missing picture: a message box without a parent window (the game window is not
 #    shown yet) titled as the window, a line on stderr naming the file and the folder,

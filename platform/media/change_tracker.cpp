@@ -1,0 +1,140 @@
+// Which parts of the client area the next composition can change, and whether anything
+// shown changed at all.
+#include <algorithm>
+#include <cmath>
+
+#include "fileio/hash.hpp"
+#include "platform/media/media.hpp"
+
+namespace orbiline::media {
+
+namespace {
+// Everything about the control itself (not its children) that its pixels depend on.
+uint64_t StateOf(const Control& c) {
+    fileio::Hash h;
+    for (uint64_t v :
+         {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
+          uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
+          uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
+              uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
+          uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
+          uint64_t(std::llround(c.TextFont.SizePt * 4)),
+          uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
+        h.Word(v);
+    return h.Value();
+}
+}  // namespace
+
+void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& out) {
+    if (!c.Visible) return;
+    const int x = ox + c.LeftPx(), y = oy + c.TopPx();
+    out.push_back(Shown{&c, StateOf(c),
+                        PixelBox{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
+                        !c.Canvas.Empty()});
+    // Only frames and picture boxes draw their children.
+    if (c.Kind != ControlKind::Frame && c.Kind != ControlKind::PictureBox) return;
+    const int b = c.Kind == ControlKind::PictureBox ? c.BorderWidth() : 0;
+    for (const Control* child : c.Children) Walk(*child, x + b, y + b, out);
+}
+
+namespace {
+bool Touching(const PixelBox& a, const PixelBox& b) {
+    return a.X0 <= b.X1 && b.X0 <= a.X1 && a.Y0 <= b.Y1 && b.Y0 <= a.Y1;
+}
+PixelBox Union(const PixelBox& a, const PixelBox& b) {
+    return PixelBox{std::min(a.X0, b.X0), std::min(a.Y0, b.Y0), std::max(a.X1, b.X1), std::max(a.Y1, b.Y1)};
+}
+// Past this many separate boxes, one box around them all costs less to keep track of.
+constexpr size_t kMaxAreas = 6;
+}  // namespace
+
+size_t ChangeTracker::WalkWindow(const Window& window, std::vector<Shown>& out) {
+    out.clear();
+    const size_t first = CoverIndex(window);
+    for (size_t i = first; i < window.Controls.size(); ++i) Walk(*window.Controls[i], 0, 0, out);
+    return first;
+}
+
+uint64_t ChangeTracker::Digest(const Window& window, size_t first, const std::vector<Shown>& shown) {
+    fileio::Hash h;
+    h.Word(first);
+    h.Word(uint64_t(uint32_t(window.ClientWidth)) << 32 | uint32_t(window.ClientHeight));
+    // The window's own surface shows only when nothing covers it.
+    h.Word(first == 0 ? window.OwnRevision : 0);
+    for (const Shown& s : shown) {
+        h.Word(uint64_t(reinterpret_cast<uintptr_t>(s.control)));
+        h.Word(s.state);
+        h.Word(uint64_t(uint32_t(s.box.X0)) << 32 | uint32_t(s.box.Y0));
+        h.Word(uint64_t(uint32_t(s.box.X1)) << 32 | uint32_t(s.box.Y1));
+    }
+    return h.Value();
+}
+
+bool ChangeTracker::Changed(const Window& window) const {
+    if (!known_) return true;
+    const size_t first = WalkWindow(window, scratch_);
+    return Digest(window, first, scratch_) != digest_;
+}
+
+std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
+    const PixelBox client{0, 0, window.ClientWidth, window.ClientHeight};
+    std::vector<Shown> now;
+    now.reserve(shown_.size());
+    const size_t first = WalkWindow(window, now);
+    // The window's own surface shows when nothing covers it; drawn on without saying where,
+    // it counts as changed everywhere.
+    const bool ownDrawn = first == 0 && window.OwnRevision != ownRevision_;
+    const bool sameLayers = known_ && first == first_ && now.size() == shown_.size() &&
+                            window.ClientWidth == width_ && window.ClientHeight == height_ &&
+                            (!ownDrawn || !window.OwnDirty.Empty());
+    std::vector<PixelBox> areas;
+    auto add = [&](PixelBox r) {
+        r = PixelBox{std::max(r.X0, 0), std::max(r.Y0, 0), std::min(r.X1, client.X1),
+                     std::min(r.Y1, client.Y1)};
+        if (r.Empty()) return;
+        // Merged with every box it touches, until it touches none.
+        for (size_t i = 0; i < areas.size();) {
+            if (Touching(areas[i], r)) {
+                r = Union(areas[i], r);
+                areas.erase(areas.begin() + static_cast<long>(i));
+                i = 0;
+            } else {
+                ++i;
+            }
+        }
+        areas.push_back(r);
+    };
+    bool whole = !sameLayers;
+    if (!whole) {
+        if (ownDrawn)
+            add(PixelBox{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
+        for (size_t i = 0; i < now.size() && !whole; ++i) {
+            const Shown &a = shown_[i], &b = now[i];
+            if (a.control != b.control) {
+                whole = true;
+            } else if (a.state != b.state || b.canvas  // a canvas is drawn on without telling anyone
+                       || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 ||
+                       a.box.Y1 != b.box.Y1) {
+                add(a.box);
+                add(b.box);
+            }
+        }
+    }
+    if (whole) areas.assign(1, client);
+    if (areas.size() > kMaxAreas) {
+        PixelBox all = areas[0];
+        for (const PixelBox& r : areas) all = Union(all, r);
+        areas.assign(1, all);
+    }
+    digest_ = Digest(window, first, now);
+    shown_ = std::move(now);
+    known_ = true;
+    first_ = first;
+    width_ = window.ClientWidth;
+    height_ = window.ClientHeight;
+    ownRevision_ = window.OwnRevision;
+    window.OwnDirty = PixelBox{};
+    return areas;
+}
+
+}  // namespace orbiline::media

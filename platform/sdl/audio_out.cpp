@@ -1,0 +1,111 @@
+#include "platform/sdl/audio_out.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+namespace orbiline {
+
+namespace {
+// 256 samples at 24 kHz: about 11 ms a buffer.
+constexpr int kBufferSamples = 256;
+// More at once is a wall of noise; the oldest go first.
+constexpr size_t kMaxVoices = 24;
+}  // namespace
+
+AudioOut::AudioOut(const std::string& folder, SoundSettings settings) : settings_(settings) {
+    settings_.volume = std::clamp(settings_.volume, 0, 100);
+    std::string error;
+    if (!clips_.Load(folder, &error)) {
+        std::fprintf(stderr, "orbiline: %s; playing without sound\n", error.c_str());
+        return;
+    }
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "orbiline: no sound: %s\n", SDL_GetError());
+        return;
+    }
+    SDL_AudioSpec want{}, have{};
+    want.freq = sound::kSampleRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBufferSamples;
+    want.callback = [](void* self, Uint8* stream, int len) { Callback(self, stream, len); };
+    want.userdata = this;
+    // No changes allowed: SDL converts to whatever the device wants.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+        std::fprintf(stderr, "orbiline: no sound: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+}
+
+AudioOut::~AudioOut() { Close(); }
+
+void AudioOut::Close() {
+    if (device_ == 0) return;
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_ = 0;
+}
+
+void AudioOut::Callback(void* self, uint8_t* stream, int len) {
+    auto& out = *static_cast<AudioOut*>(self);
+    std::memset(stream, 0, static_cast<size_t>(len));
+    auto* dst = reinterpret_cast<int16_t*>(stream);
+    const size_t n = static_cast<size_t>(len) / sizeof(int16_t);
+    for (Voice& v : out.voices_) {
+        const size_t count = std::min(n, v.clip->size() - v.at);
+        media::MixSamples(dst, v.clip->data() + v.at, count, v.volume);
+        v.at += count;
+    }
+    std::erase_if(out.voices_, [](const Voice& v) { return v.at >= v.clip->size(); });
+}
+
+void AudioOut::Play(const std::vector<sound::Event>& events) {
+    if (device_ == 0 || settings_.mute || events.empty()) return;
+    SDL_LockAudioDevice(device_);
+    for (const sound::Event& e : events) {
+        const std::vector<int16_t>& clip = clips_.Clip(e.sound, e.step);
+        const int volume = sound::MixVolume(e, settings_.volume);
+        if (clip.empty() || volume == 0) continue;
+        if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
+        voices_.push_back({&clip, 0, volume});
+    }
+    const bool any = !voices_.empty();
+    SDL_UnlockAudioDevice(device_);
+    if (any && paused_) {
+        SDL_PauseAudioDevice(device_, 0);
+        paused_ = false;
+    }
+}
+
+void AudioOut::SetMuted(bool muted) {
+    settings_.mute = muted;
+    if (!muted || device_ == 0) return;
+    SDL_LockAudioDevice(device_);
+    voices_.clear();
+    SDL_UnlockAudioDevice(device_);
+    Idle();
+}
+
+void AudioOut::Idle() {
+    if (device_ == 0) return;
+    if (SDL_GetAudioDeviceStatus(device_) == SDL_AUDIO_STOPPED) {
+        // The device went away: the game goes on without sound.
+        std::fprintf(stderr, "orbiline: the sound device went away; playing on without sound\n");
+        Close();
+        return;
+    }
+    if (paused_) return;
+    SDL_LockAudioDevice(device_);
+    const bool quiet = voices_.empty();
+    SDL_UnlockAudioDevice(device_);
+    if (quiet) {
+        SDL_PauseAudioDevice(device_, 1);
+        paused_ = true;
+    }
+}
+
+}  // namespace orbiline

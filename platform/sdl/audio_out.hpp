@@ -1,0 +1,58 @@
+// The sound effects through SDL's audio device: clips mixed with SDL's own mixing call in
+// the device's callback, a small buffer so a sound starts within a frame. No device, no
+// server or a failing driver: one line on stderr, and the game plays silent. The device is
+// paused whenever nothing sounds.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/media/sound_clips.hpp"
+#include "sound/sounds.hpp"
+
+namespace orbiline {
+
+struct SoundSettings {
+    int volume = 100;  // 0..100
+    bool mute = false;
+    bool operator==(const SoundSettings&) const = default;
+};
+
+class AudioOut {
+public:
+    // Reads the clips from `folder` and opens the default device. Never fails: whatever
+    // goes wrong is said once on stderr and the sounds are dropped from then on.
+    AudioOut(const std::string& folder, SoundSettings settings);
+    ~AudioOut();
+    AudioOut(const AudioOut&) = delete;
+    AudioOut& operator=(const AudioOut&) = delete;
+
+    // Starts the events' clips now (nothing while muted or silent).
+    void Play(const std::vector<sound::Event>& events);
+    void SetMuted(bool muted);
+    bool Muted() const { return settings_.mute; }
+    const SoundSettings& Settings() const { return settings_; }
+    // Once a frame or so: pauses the device when nothing sounds, and lets go of a device
+    // that went away (unplugged).
+    void Idle();
+    bool Open() const { return device_ != 0; }
+    // True while the device runs (something sounds).
+    bool Running() const { return device_ != 0 && !paused_; }
+
+private:
+    static void Callback(void* self, uint8_t* stream, int len);
+    void Close();
+
+    struct Voice {
+        const std::vector<int16_t>* clip;
+        size_t at;
+        int volume;
+    };
+    SoundSettings settings_;
+    media::SoundClips clips_;
+    uint32_t device_ = 0;
+    bool paused_ = true;
+    std::vector<Voice> voices_;  // shared with the callback, under the device's lock
+};
+
+}  // namespace orbiline

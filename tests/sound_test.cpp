@@ -1,0 +1,221 @@
+// Sound effects: the sounds each demo makes, frame by frame, and the track they mix into.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/media/sound_clips.hpp"
+#include "replay/replay.hpp"
+#include "sound/detect.hpp"
+#include "support/fixture.hpp"
+#include "support/helpers.hpp"
+
+namespace orbiline {
+namespace {
+
+using sound::Sound;
+
+struct Heard {
+    int64_t frame;
+    int64_t ms;
+    sound::Event event;
+};
+
+// Replays tests/demos/NAME.demo (with NAME.Dat.dat when there is one) and lists every
+// sound it makes.
+std::vector<Heard> Listen(const std::string& name) {
+    const std::string dir = std::string(ORBILINE_TESTS_DIR) + "/demos/";
+    testing::AssetFolder folder;
+    if (std::filesystem::exists(dir + name + ".Dat.dat"))
+        std::filesystem::copy_file(dir + name + ".Dat.dat", folder.path() / "Dat.dat");
+    replay::Options options;
+    options.folder = folder.str();
+    sound::Detector detector;
+    std::vector<Heard> heard;
+    options.onFrame = [&](int64_t n, int64_t ms, const Form1& form, const std::vector<DrawCall>& draws) {
+        for (const sound::Event& e : detector.Observe(n, form, draws)) heard.push_back({n, ms, e});
+    };
+    replay::PlayToString(replay::LoadDemo(dir + name + ".demo"), options);
+    return heard;
+}
+
+struct Row {
+    const char* demo;
+    int64_t frame;
+    Sound sound;
+    int step;
+};
+
+// Frames read off each demo's trace: the title, the dust shot launched the frame after X,
+// the first rings (the chain count 1, 3, 3, 4, 5 after their links), the shield, the ship
+// struck (MUTEKI rises, LIFE 9..0) and blown up, the game-over sequence, the boss struck,
+// destroyed (BOSS.BOMB) and the stage cleared (CLEARFLAG).
+const Row kRows[] = {
+    {"sound_tour", 0, Sound::TitleMove, 0},
+    {"sound_tour", 0, Sound::TitleStart, 0},
+    {"sound_tour", 5, Sound::Shot, 0},
+    {"sound_tour", 43, Sound::EnemyHit, 0},
+    {"sound_tour", 47, Sound::Explode, 0},
+    {"sound_tour", 561, Sound::Dust, 0},
+    {"sound_tour", 593, Sound::Ring, 0},
+    {"sound_tour", 601, Sound::Ring, 2},
+    {"sound_tour", 619, Sound::Ring, 3},
+    {"sound_tour", 655, Sound::Ring, 4},
+    {"sound_tour", 701, Sound::Shield, 0},
+    {"sound_tour", 1407, Sound::ShipHit, 0},
+    {"sound_tour", 2060, Sound::ShipHit, 0},
+    {"sound_tour", 2060, Sound::Explode, 0},
+    {"sound_tour", 2078, Sound::GameOver, 0},
+    {"endings_clear", 0, Sound::TitleStart, 0},
+    {"endings_clear", 3613, Sound::BossHit, 0},
+    {"endings_clear", 3664, Sound::Shield, 0},
+    {"endings_clear", 4415, Sound::BossExplode, 0},
+    {"endings_clear", 4484, Sound::StageClear, 0},
+};
+
+TEST(SoundEvents, TwoDemosMakeEverySoundAtItsFrame) {
+    std::map<std::string, std::vector<Heard>> heard;
+    for (const char* demo : {"sound_tour", "endings_clear"}) heard[demo] = Listen(demo);
+
+    for (const Row& row : kRows) {
+        const auto& list = heard[row.demo];
+        const bool found = std::any_of(list.begin(), list.end(), [&](const Heard& h) {
+            return h.frame == row.frame && h.event.sound == row.sound && h.event.step == row.step;
+        });
+        EXPECT_TRUE(found) << row.demo << ": no " << sound::Name(row.sound) << " (step " << row.step
+                           << ") at frame " << row.frame;
+    }
+
+    std::set<Sound> all;
+    for (const auto& [demo, list] : heard) {
+        std::set<std::pair<int64_t, Sound>> seen;
+        for (const Heard& h : list) {
+            all.insert(h.event.sound);
+            // One event per sound and frame: a crowd of them is one louder event. (On the
+            // title every key press is heard on its own.)
+            EXPECT_TRUE(h.frame == 0 || seen.insert({h.frame, h.event.sound}).second)
+                << demo << ": " << sound::Name(h.event.sound) << " twice at frame " << h.frame;
+        }
+    }
+    EXPECT_EQ(all.size(), static_cast<size_t>(sound::kSoundCount));
+    // The cursor went down and back: two moves.
+    EXPECT_EQ(std::count_if(heard["sound_tour"].begin(), heard["sound_tour"].end(),
+                            [](const Heard& h) { return h.event.sound == Sound::TitleMove; }),
+              2);
+
+    // The game-over demo's chain is heard climbing: ring notes never fall while it runs,
+    // and it reaches the top note.
+    int last = 0;
+    for (const Heard& h : heard["sound_tour"]) {
+        if (h.event.sound != Sound::Ring) continue;
+        EXPECT_GE(h.event.step, last) << "frame " << h.frame;
+        last = h.event.step;
+    }
+    EXPECT_EQ(last, sound::kRingSteps - 1);
+
+    // The ship's hits are ten (LIFE 10 to 0), not one per frame of blinking; the shield held
+    // 30 frames sounds once.
+    EXPECT_EQ(std::count_if(heard["sound_tour"].begin(), heard["sound_tour"].end(),
+                            [](const Heard& h) { return h.event.sound == Sound::ShipHit; }),
+              10);
+    EXPECT_EQ(std::count_if(heard["sound_tour"].begin(), heard["sound_tour"].end(),
+                            [](const Heard& h) { return h.event.sound == Sound::Shield; }),
+              1);
+}
+
+TEST(SoundEvents, SeveralAtOnceAreOneLouderEvent) {
+    // Three enemies explode in one frame: one event, counted three times, louder than one.
+    sound::Detector d;
+    GameState gs{};
+    d.Reset(gs);
+    for (int i : {2, 5, 9}) gs.ENE[i].BOMB = true;
+    const auto events = d.Frame(gs, {});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], (sound::Event{Sound::Explode, 0, 3}));
+    EXPECT_GT(sound::MixVolume(events[0], 100), sound::MixVolume({Sound::Explode, 0, 1}, 100));
+    EXPECT_LE(sound::MixVolume({Sound::Explode, 0, 50}, 100), 128);
+    // The same explosions a frame later are no news.
+    EXPECT_TRUE(d.Frame(gs, {}).empty());
+}
+
+TEST(SoundEvents, VolumeScalesAndMuteIsSilence) {
+    const sound::Event shot{Sound::Shot, 0, 1};
+    EXPECT_EQ(sound::MixVolume(shot, 0), 0);
+    EXPECT_EQ(sound::MixVolume(shot, 50), sound::MixVolume(shot, 100) / 2);
+    // Out of range is clamped, not wrapped.
+    EXPECT_EQ(sound::MixVolume(shot, 250), sound::MixVolume(shot, 100));
+    EXPECT_EQ(sound::MixVolume(shot, -5), 0);
+    EXPECT_EQ(sound::FileName(Sound::Ring, 99), "ring_11.wav");
+    EXPECT_EQ(sound::AllFileNames().size(), static_cast<size_t>(sound::kSoundCount + sound::kRingSteps - 1));
+}
+
+TEST(SoundClipsFiles, EveryClipIsOursAndSmall) {
+    media::SoundClips clips;
+    std::string error;
+    ASSERT_TRUE(clips.Load(ORBILINE_ASSETS_DIR, &error)) << error;
+    for (const std::string& name : sound::AllFileNames())
+        EXPECT_LT(std::filesystem::file_size(std::string(ORBILINE_ASSETS_DIR) + "/" + name), 200u * 1024)
+            << name;
+    // A ring note a step up is a higher note: more zero crossings in the same time.
+    auto crossings = [&](int step) {
+        const auto& c = clips.Clip(Sound::Ring, step);
+        int n = 0;
+        for (size_t i = 1; i < std::min<size_t>(c.size(), 2400); ++i) n += (c[i - 1] < 0) != (c[i] < 0);
+        return n;
+    };
+    for (int k = 1; k < sound::kRingSteps; ++k)
+        EXPECT_GT(crossings(k), crossings(k - 1)) << "ring step " << k;
+    // A missing clip is named, and the others still load.
+    testing::AssetFolder folder;
+    for (const std::string& name : sound::AllFileNames())
+        if (name != "dust.wav")
+            std::filesystem::copy_file(std::string(ORBILINE_ASSETS_DIR) + "/" + name, folder.path() / name);
+    media::SoundClips some;
+    EXPECT_FALSE(some.Load(folder.str(), &error));
+    EXPECT_NE(error.find("dust.wav"), std::string::npos) << error;
+    EXPECT_TRUE(some.Clip(Sound::Dust, 0).empty());
+    EXPECT_FALSE(some.Clip(Sound::Shot, 0).empty());
+}
+
+// stage_fire_move's track, mixed as orbiline-replay --wav mixes it (the ctest replay.wav pins
+// that file's bytes): every sound starts within one frame (30 ms) after its frame.
+TEST(SoundTrack, OnsetsFollowTheirFrames) {
+    media::SoundClips clips;
+    std::string error;
+    ASSERT_TRUE(clips.Load(ORBILINE_ASSETS_DIR, &error)) << error;
+    const std::vector<Heard> heard = Listen("stage_fire_move");
+    std::vector<media::TimedEvent> timed;
+    for (const Heard& h : heard) timed.push_back({sound::SampleAt(h.ms), h.event});
+    const std::vector<int16_t> track = media::RenderTrack(clips, timed, 0, 100);
+    const int64_t frame = sound::SampleAt(30);
+    constexpr int kQuiet = 300;  // about -40 dB
+    int checked = 0;
+    for (const Heard& h : heard) {
+        // Stage frames are 30 ms apart from 50 ms on.
+        if (h.frame >= 1) {
+            EXPECT_EQ(h.ms, 50 + 30 * (h.frame - 1));
+        }
+        const int64_t s = sound::SampleAt(h.ms);
+        ASSERT_LT(s + frame, static_cast<int64_t>(track.size()));
+        // Only where the 20 ms before are quiet can an onset be told apart.
+        const int64_t from = std::max<int64_t>(0, s - 480);
+        bool quiet = true;
+        for (int64_t i = from; i < s; ++i) quiet = quiet && std::abs(track[static_cast<size_t>(i)]) < kQuiet;
+        if (!quiet) continue;
+        int64_t onset = s;
+        while (onset < static_cast<int64_t>(track.size()) &&
+               std::abs(track[static_cast<size_t>(onset)]) < kQuiet)
+            ++onset;
+        EXPECT_LT(onset - s, frame) << sound::Name(h.event.sound) << " at frame " << h.frame;
+        ++checked;
+    }
+    EXPECT_GE(checked, 20);
+}
+
+}  // namespace
+}  // namespace orbiline

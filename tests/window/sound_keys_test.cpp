@@ -1,0 +1,149 @@
+// The keys of the player's choosing and the audio device, without a screen or a sound card
+// (SDL's dummy drivers).
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/audio_out.hpp"
+#include "platform/sdl/keymap.hpp"
+#include "render/display.hpp"
+
+namespace orbiline {
+namespace {
+
+using Lines = std::vector<std::pair<std::string, std::string>>;
+
+TEST(KeyMap, DefaultsAreTodaysKeys) {
+    const KeyMap map;
+    EXPECT_EQ(map.GameKeyOf(SDLK_z), VK_Z);
+    EXPECT_EQ(map.GameKeyOf(SDLK_x), VK_X);
+    EXPECT_EQ(map.GameKeyOf(SDLK_c), VK_C);
+    EXPECT_EQ(map.GameKeyOf(SDLK_UP), VK_UP);
+    for (SDL_Keycode k : {SDLK_p, SDLK_PAUSE, SDLK_ESCAPE}) EXPECT_TRUE(map.Is(Action::Pause, k));
+    EXPECT_TRUE(map.Is(Action::Mute, SDLK_m));
+    EXPECT_TRUE(map.Is(Action::Fullscreen, SDLK_F11));
+    // Keys of no game action pass as they are (a pause key on the title is an ordinary key).
+    EXPECT_EQ(map.GameKeyOf(SDLK_p), 'P');
+    EXPECT_EQ(map.GameKeyOf(SDLK_F1), 0);
+    EXPECT_EQ(map.Describe(Action::Pause), "P, Pause, Escape");
+}
+
+// Esc and Q quit on the title unless the player gave them to an action the title or play
+// uses: fire on Q must start the game, not end it.
+TEST(KeyMap, TitleQuitKeysGivenToAnAction) {
+    EXPECT_FALSE(KeyMap().HeldByGameAction(SDLK_q));
+    EXPECT_FALSE(KeyMap().HeldByGameAction(SDLK_ESCAPE));  // pausing is no title action
+    std::vector<std::string> warnings;
+    const KeyMap map = KeyMap::FromSettings({{"fire", "Q"}, {"pause", "P"}, {"mute", "Escape"}}, &warnings);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(map.HeldByGameAction(SDLK_q));
+    EXPECT_TRUE(map.HeldByGameAction(SDLK_ESCAPE));
+}
+
+struct Case {
+    const char* what;
+    Lines lines;
+    std::vector<std::pair<SDL_Keycode, int>> gameKeys;  // key -> what the game gets
+    std::vector<std::string> warned;                    // each warning line holds these, in order
+};
+
+TEST(KeyMap, ChosenKeysConflictsAndBadNames) {
+    const Case cases[] = {
+        {"fire on Space and Return; Z does nothing",
+         {{"fire", "Space, Return"}},
+         {{SDLK_SPACE, VK_Z}, {SDLK_RETURN, VK_Z}, {SDLK_z, 0}},
+         {}},
+        {"one hand: WASD, keypad names",
+         {{"up", "W"}, {"left", "A"}, {"down", "S"}, {"right", "D"}, {"fire", "Keypad 5"}},
+         {{SDLK_w, VK_UP},
+          {SDLK_a, VK_LEFT},
+          {SDLK_s, VK_DOWN},
+          {SDLK_d, VK_RIGHT},
+          {SDLK_KP_5, VK_Z},
+          {SDLK_UP, 0}},
+         {}},
+        {"fire and dust swapped", {{"fire", "X"}, {"dust", "Z"}}, {{SDLK_x, VK_Z}, {SDLK_z, VK_X}}, {}},
+        {"names in any case", {{"shield", "left shift"}}, {{SDLK_LSHIFT, VK_C}, {SDLK_c, 0}}, {}},
+        {"X given to fire while dust keeps it",
+         {{"fire", "X"}},
+         {{SDLK_z, VK_Z}, {SDLK_x, VK_X}},
+         {"fire: X is also given to dust; fire keeps its default keys"}},
+        {"Q given to two chosen actions: both back to defaults",
+         {{"fire", "Q"}, {"dust", "Q"}},
+         {{SDLK_z, VK_Z}, {SDLK_x, VK_X}, {SDLK_q, 'Q'}},
+         {"fire: Q is also given to dust", "dust: Q is also given to fire"}},
+        {"mute on P, a pause key", {{"mute", "P"}}, {{SDLK_p, 'P'}}, {"mute: P is also given to pause"}},
+        {"an unknown name",
+         {{"fire", "Space, Banana"}},
+         {{SDLK_z, VK_Z}, {SDLK_SPACE, ' '}},
+         {"fire: no key is called \"Banana\"; fire keeps its default keys"}},
+        {"an empty list", {{"dust", " , "}}, {{SDLK_x, VK_X}}, {"dust: no keys given"}},
+        {"an unknown action", {{"jump", "Space"}}, {{SDLK_SPACE, ' '}}, {"jump: no such action"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> warnings;
+        const KeyMap map = KeyMap::FromSettings(c.lines, &warnings);
+        for (const auto& [key, vk] : c.gameKeys)
+            EXPECT_EQ(map.GameKeyOf(key), vk) << c.what << ": " << SDL_GetKeyName(key);
+        ASSERT_EQ(warnings.size(), c.warned.size()) << c.what;
+        for (size_t i = 0; i < warnings.size(); ++i)
+            EXPECT_NE(warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << warnings[i];
+    }
+}
+
+// The clips played on SDL's dummy audio driver: the device runs while something sounds and
+// is paused again once it is over; muted, nothing starts.
+TEST(AudioOut, PlaysThenPausesAndMuteIsSilent) {
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    AudioOut audio(ORBILINE_ASSETS_DIR, {80, false});
+    ASSERT_TRUE(audio.Open());
+    EXPECT_FALSE(audio.Running());  // paused while nothing sounds
+    audio.Play({{sound::Sound::Shot, 0, 1}});
+    EXPECT_TRUE(audio.Running());
+    // The shot lasts 50 ms; the dummy driver plays in real time.
+    for (int i = 0; i < 100 && audio.Running(); ++i) {
+        SDL_Delay(10);
+        audio.Idle();
+    }
+    EXPECT_FALSE(audio.Running());
+    audio.SetMuted(true);
+    audio.Play({{sound::Sound::BossExplode, 0, 1}});
+    EXPECT_FALSE(audio.Running());
+    audio.SetMuted(false);
+    audio.Play({{sound::Sound::BossExplode, 0, 1}});
+    EXPECT_TRUE(audio.Running());
+    audio.SetMuted(true);  // muting cuts what sounds
+    EXPECT_FALSE(audio.Running());
+}
+
+TEST(AudioOut, NoDeviceMeansOneLineAndSilence) {
+    struct Case {
+        const char* driver;
+        const char* folder;
+        const char* said;
+    };
+    for (const Case& c : {Case{"no-such-driver", ORBILINE_ASSETS_DIR, "no sound"},
+                          Case{"dummy", "/nonexistent", "cannot read the sound"}}) {
+        ASSERT_EQ(setenv("SDL_AUDIODRIVER", c.driver, 1), 0);
+        ::testing::internal::CaptureStderr();
+        {
+            AudioOut audio(c.folder, {});
+            EXPECT_FALSE(audio.Open()) << c.driver;
+            audio.Play({{sound::Sound::Shot, 0, 1}});  // does nothing, waits for nothing
+            audio.Idle();
+            EXPECT_FALSE(audio.Running());
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    }
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+}
+
+}  // namespace
+}  // namespace orbiline
