@@ -19,7 +19,7 @@ endmacro()
 # Game logic, and the small-file reader it shares with the picture loader: never SDL,
 # never a backend.
 set(core_files "")
-foreach(dir shell render player enemy boss scores fileio)
+foreach(dir shell render player enemy boss scores fileio sound)
   file(GLOB dir_files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.hpp)
   list(APPEND core_files ${dir_files})
 endforeach()
@@ -32,6 +32,9 @@ orbiline_refuse("${render_files}" "(shell|player|enemy|boss|scores|replay)/" "is
 # platform/ holds backends and nothing else: what they show comes to them through render/.
 file(GLOB_RECURSE platform_files ${ROOT}/platform/*.cpp ${ROOT}/platform/*.hpp)
 orbiline_refuse("${platform_files}" "(replay|scores|shell|player|enemy|boss|app)/" "is a backend and must not include the game, the replay or an application feature")
+# Of sound/, a backend takes the list of sounds (sound/sounds.hpp) only, never the detector
+# that reads the game's state.
+orbiline_refuse("${platform_files}" "sound/detect" "is a backend and must not include the game's sound detector")
 
 # Outside the game, SDL is only for platform/sdl/ and platform/media/ (and the tests of
 # the SDL window in tests/window/): app/ reaches the window through platform/sdl/screen.hpp.

@@ -1,66 +1,210 @@
 #!/usr/bin/python3
-"""The page's figures for the README, in headless chromium on this machine: the gzip size
-of everything the page loads, the time from navigation to the title drawn (median of five
-fresh profiles), and the CPU the browser spends per frame in play with fire held.
+"""The page's figures for the README, on this machine, in one run:
+  - the gzip size of everything the page loads;
+  - the time from navigation to the title drawn in headless chromium (median of five fresh
+    profiles), and where it went in the fastest of them (the browser's resource and paint
+    timeline, with the page's own marks);
+  - the CPU per frame in play with fire held: the native game in a window under Xvfb, then
+    the page in headless chromium (the whole browser, and the share of it that is the page's
+    own script: the game's WebAssembly and the page's JavaScript).
 
-    tools/web_figures.py build-web/site"""
+    tools/web_figures.py build-web/site [build/orbiline]
+
+The native game is skipped when its binary or Xvfb is missing."""
 import gzip
 import os
+import re
+import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
-sys.argv += ["", "", ""]  # page_test reads its own arguments at import
+site = sys.argv[1]
+native = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "..", "build", "orbiline")
+sys.argv[1:] = [site, "", "", ""]  # page_test reads its own arguments at import
 import page_test as P  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
 
-site = sys.argv[1]
-loaded = ["index.html", "page.css", "page.js", "orbiline.js", "orbiline.wasm", "caption.woff", "number.woff",
-          "icon.png", "wind.gif", "title.gif", "title2.gif"]
-raw = sum(os.path.getsize(os.path.join(site, f)) for f in loaded)
-packed = sum(len(gzip.compress(open(os.path.join(site, f), "rb").read(), 9)) for f in loaded)
-print("download: %d bytes, %d bytes gzip-compressed" % (raw, packed))
-
-server = P.serve(site)
-url = "http://127.0.0.1:%d/" % server.server_port
-firsts = []
-for _ in range(5):
-    d = P.browser(tempfile.mkdtemp())
-    d.get(url)
-    P.wait_for("the title", lambda: P.frames(d) > 0, 30)
-    firsts.append(int(d.execute_script("return +document.getElementById('game').dataset.firstFrameMs")))
-    d.quit()
-print("navigation to title drawn: median %d ms (%s)" % (statistics.median(firsts), ", ".join(map(str, firsts))))
+SECONDS = 10
+TICK = os.sysconf("SC_CLK_TCK")
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 
-def browser_ticks():
+def cpu_ticks(pids):
     total = 0
-    for pid in os.listdir("/proc"):
-        if not pid.isdigit():
-            continue
+    for pid in pids:
         try:
-            if "chromium" not in open("/proc/%s/comm" % pid).read() and "chrome" not in open(
-                    "/proc/%s/comm" % pid).read():
-                continue
-            fields = open("/proc/%s/stat" % pid).read().rsplit(")", 1)[1].split()
+            fields = open("/proc/%d/stat" % pid).read().rsplit(")", 1)[1].split()
             total += int(fields[11]) + int(fields[12])
         except OSError:
             pass
     return total
 
 
-d = P.browser(tempfile.mkdtemp())
-d.get(url)
-P.wait_for("the title", lambda: P.frames(d) > 0, 30)
-ActionChains(d).key_down("z").perform()
-time.sleep(2)
-secs = 10
-f0, c0 = P.frames(d), browser_ticks()
-time.sleep(secs)
-f1, c1 = P.frames(d), browser_ticks()
-d.quit()
-cpu = (c1 - c0) / os.sysconf("SC_CLK_TCK")
-print("play, fire held, %d s: %d frames (%.1f/s), browser CPU %.1f %% of one core, %.2f ms a frame" %
-      (secs, f1 - f0, (f1 - f0) / secs, 100 * cpu / secs, 1000 * cpu / max(1, f1 - f0)))
+def family(root):
+    """root and every process under it."""
+    children = {}
+    for pid in os.listdir("/proc"):
+        if pid.isdigit():
+            try:
+                ppid = int(open("/proc/%s/stat" % pid).read().rsplit(")", 1)[1].split()[1])
+            except OSError:
+                continue
+            children.setdefault(ppid, []).append(int(pid))
+    out, todo = [], [root]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo.extend(children.get(p, []))
+    return out
+
+
+def last_frame(demo):
+    """The last frame number the recording has written so far (into a temporary beside it
+    until the game ends)."""
+    frame = 0
+    folder = os.path.dirname(demo)
+    for name in os.listdir(folder):
+        if not name.startswith(os.path.basename(demo)):
+            continue
+        try:
+            for line in open(os.path.join(folder, name), errors="replace"):
+                m = re.match(r"(\d+) ", line)
+                if m and line.endswith("\n"):
+                    frame = max(frame, int(m.group(1)))
+        except OSError:
+            pass
+    return frame
+
+
+def native_play():
+    """The window game under Xvfb, fire held: (frames, CPU seconds of the game, of the X server)."""
+    if not os.access(native, os.X_OK) or not shutil.which("Xvfb") or not shutil.which("xdotool"):
+        print("native game: skipped (no %s, Xvfb or xdotool)" % native)
+        return None
+    work = tempfile.mkdtemp()
+    for name in ("wind.gif", "title.gif", "title2.gif"):
+        shutil.copy(os.path.join(ASSETS, name), work)
+    shutil.copy(native, work)
+    display = ":%d" % (150 + os.getpid() % 100)
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    env = dict(os.environ, DISPLAY=display, HOME=work)
+    game = None
+    try:
+        time.sleep(1)
+        demo = os.path.join(work, "play.demo")
+        game = subprocess.Popen([os.path.join(work, "orbiline"), "--save-dir", work, "--record", demo], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        win = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orbiline$"], env=env,
+                             capture_output=True, text=True, timeout=30).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", win], env=env)
+        time.sleep(1)
+        subprocess.run(["xdotool", "key", "--window", win, "z"], env=env)
+        time.sleep(1)
+        subprocess.run(["xdotool", "keydown", "--window", win, "z"], env=env)
+        time.sleep(2)
+        f0, g0, x0 = last_frame(demo), cpu_ticks([game.pid]), cpu_ticks([xvfb.pid])
+        time.sleep(SECONDS)
+        f1, g1, x1 = last_frame(demo), cpu_ticks([game.pid]), cpu_ticks([xvfb.pid])
+        subprocess.run(["xdotool", "keyup", "--window", win, "z"], env=env)
+        return f1 - f0, (g1 - g0) / TICK, (x1 - x0) / TICK
+    finally:
+        if game:
+            game.kill()
+            game.wait()
+        xvfb.kill()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+def main():
+    loaded = ["index.html", "page.css", "page.js", "orbiline.js", "orbiline.wasm", "caption.woff", "number.woff",
+              "icon.png", "wind.gif", "title.gif", "title2.gif"]
+    raw = sum(os.path.getsize(os.path.join(site, f)) for f in loaded)
+    packed = sum(len(gzip.compress(open(os.path.join(site, f), "rb").read(), 9)) for f in loaded)
+    print("download: %d bytes, %d bytes gzip-compressed" % (raw, packed))
+
+    server = P.serve(site)
+    url = "http://127.0.0.1:%d/" % server.server_port
+    firsts, fastest = [], None
+    for _ in range(5):
+        d = P.browser(tempfile.mkdtemp())
+        d.get(url)
+        P.wait_for("the title", lambda: P.frames(d) > 0, 30)
+        first = int(d.execute_script("return +document.getElementById('game').dataset.firstFrameMs"))
+        timeline = d.execute_script("""return performance.getEntries()
+            .filter(e => e.entryType == 'resource' || e.entryType == 'paint' || e.entryType == 'mark')
+            .map(e => [e.name.replace(location.origin + '/', ''), Math.round(e.startTime),
+                       Math.round(e.responseEnd || e.startTime)])""")
+        d.quit()
+        firsts.append(first)
+        if fastest is None or first < fastest[0]:
+            fastest = (first, timeline)
+    print("navigation to title drawn: median %d ms (%s)" % (statistics.median(firsts), ", ".join(map(str, firsts))))
+    print("  the fastest, ms from navigation (start-end):")
+    for name, start, end in sorted(fastest[1], key=lambda e: e[1]):
+        print("    %5d-%5d %s" % (start, end, name))
+
+    n = native_play()
+    if n:
+        frames, game, x = n
+        print("native game, fire held, %d s: %d frames (%.1f/s), game %.2f ms a frame (%.1f %% of a core), "
+              "with its X server %.2f ms a frame" % (SECONDS, frames, frames / SECONDS, 1000 * game / max(1, frames),
+                                                     100 * game / SECONDS, 1000 * (game + x) / max(1, frames)))
+
+    d = P.browser(tempfile.mkdtemp())
+    try:
+        d.get(url)
+        P.wait_for("the title", lambda: P.frames(d) > 0, 30)
+        size = d.execute_script("var c = document.getElementById('game');"
+                                "return [c.width, c.height, c.style.width, c.style.height]")
+        d.execute_cdp_cmd("Performance.enable", {})
+        ActionChains(d).key_down("z").perform()
+        time.sleep(2)
+        pids = family(d.service.process.pid)[1:]  # chromium, not its driver
+
+        def script_seconds():
+            metrics = d.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
+            return {m["name"]: m["value"] for m in metrics}["ScriptDuration"]
+        f0, c0, s0 = P.frames(d), cpu_ticks(pids), script_seconds()
+        time.sleep(SECONDS)
+        f1, c1, s1 = P.frames(d), cpu_ticks(pids), script_seconds()
+        frames = max(1, f1 - f0)
+        rate = max(1, round(frames / SECONDS))
+        cpu = (c1 - c0) / TICK
+        print("page, fire held, %d s: %d frames (%.1f/s), whole browser %.2f ms a frame (%.1f %% of a core), "
+              "of it the page's script (game and page) %.2f ms a frame" %
+              (SECONDS, f1 - f0, (f1 - f0) / SECONDS, 1000 * cpu / frames, 100 * cpu / SECONDS,
+               1000 * (s1 - s0) / frames))
+    finally:
+        d.quit()
+        server.shutdown()
+
+    # The browser's own floor: a canvas of the game's size, enlarged the same way, that gets
+    # a whole new image at the same rate from a few lines of script.
+    d = P.browser(tempfile.mkdtemp())
+    try:
+        d.get("data:text/html,<body style='margin:0;background:black'><canvas id=game width=%d height=%d "
+              "style='width:%s;height:%s;image-rendering:pixelated'></canvas><script>"
+              "var c=document.getElementById('game'),x=c.getContext('2d'),i=x.createImageData(c.width,c.height),"
+              "p=new Uint32Array(i.data.buffer),n=0;c.dataset.frames=0;setInterval(function(){n++;"
+              "for(var k=0;k<p.length;k++)p[k]=0xff000000|(k*7+n)&0xffffff;x.putImageData(i,0,0);"
+              "c.dataset.frames=n},%d)</script>" % (size[0], size[1], size[2], size[3], 1000 // rate))
+        time.sleep(2)
+        pids = family(d.service.process.pid)[1:]
+        f0, c0 = P.frames(d), cpu_ticks(pids)
+        time.sleep(SECONDS)
+        f1, c1 = P.frames(d), cpu_ticks(pids)
+        cpu = (c1 - c0) / TICK
+        print("the browser alone, a %dx%d canvas shown at %s x %s, a new image %.1f times a second: "
+              "%.2f ms a frame (%.1f %% of a core)" % (size[0], size[1], size[2], size[3], (f1 - f0) / SECONDS,
+                                                      1000 * cpu / max(1, f1 - f0), 100 * cpu / SECONDS))
+    finally:
+        d.quit()
+
+
+main()

@@ -14,8 +14,13 @@ var LibraryOrbiline = {
     release: null,    // lets go of the save lock
     textCanvas: null,
     pictures: null,
+    early: null,      // the save folder as IndexedDB held it when the page opened
     init: function() {
       if (typeof window === 'undefined') return;
+      // Read while the program compiles: opening the store is slow in a fresh profile.
+      if (typeof indexedDB !== 'undefined') ORB.early = ORB.readStore(null);
+      // For the page: writes what changed in the save folder (its settings).
+      Module.keepSaves = function() { return typeof indexedDB === 'undefined' ? Promise.resolve() : ORB.persist(); };
       window.addEventListener('keydown', ORB.onKey, true);
       window.addEventListener('keyup', ORB.onKey, true);
       window.addEventListener('blur', function() { ORB.push(4, 0, 0, 0); });
@@ -23,6 +28,18 @@ var LibraryOrbiline = {
         if (document.hidden) ORB.push(4, 0, 0, 0);
       });
       window.addEventListener('gamepadconnected', function() { ORB.push(0, 0, 0, 0); });
+      // Clicks, in the image's pixels (for the game's box).
+      var click = function(type) {
+        return function(e) {
+          var c = Module.canvas;
+          if (e.button !== 0 || !c) return;
+          var r = c.getBoundingClientRect();
+          ORB.push(type, Math.floor((e.clientX - r.left) * c.width / r.width),
+                   Math.floor((e.clientY - r.top) * c.height / r.height), 0);
+        };
+      };
+      if (Module.canvas) Module.canvas.addEventListener('mousedown', click(8));
+      window.addEventListener('mouseup', click(9));
     },
     // Event types: 0 nothing (a wake-up), 1 key down (vk, repeat), 2 key up (vk),
     // 3 pause key, 4 focus lost, 5 pad button (pad, button, down), 6 pad stick
@@ -208,7 +225,7 @@ var LibraryOrbiline = {
   },
 
   orb_present__deps: ['$ORB'],
-  orb_present: function(pixels, w, h) {
+  orb_present: function(pixels, w, h, x0, y0, x1, y1) {
     var canvas = Module.canvas;
     if (!canvas) return;
     if (canvas.width !== w || canvas.height !== h) {
@@ -217,18 +234,26 @@ var LibraryOrbiline = {
       ORB.image = null;
       if (Module.layout) Module.layout();
     }
-    var ctx = canvas.getContext('2d');
-    if (!ORB.image) ORB.image = ctx.createImageData(w, h);
-    var dst = ORB.image.data, src = HEAPU32, at = pixels >> 2;
-    for (var i = 0, n = w * h; i < n; i++) {
-      var c = src[at + i];
-      var j = i << 2;
-      dst[j] = (c >> 16) & 255;
-      dst[j + 1] = (c >> 8) & 255;
-      dst[j + 2] = c & 255;
-      dst[j + 3] = 255;
+    if (!ORB.image) {
+      ORB.context = canvas.getContext('2d');
+      ORB.image = ORB.context.createImageData(w, h);
+      ORB.image32 = new Uint32Array(ORB.image.data.buffer);
+      x0 = y0 = 0;
+      x1 = w;
+      y1 = h;
     }
-    ctx.putImageData(ORB.image, 0, 0);
+    // Only the rows and columns that changed: 0x00RRGGBB to the canvas's RGBA bytes.
+    x0 = Math.max(0, x0); y0 = Math.max(0, y0); x1 = Math.min(w, x1); y1 = Math.min(h, y1);
+    if (x1 > x0 && y1 > y0) {
+      var dst = ORB.image32, src = HEAPU32, at = pixels >> 2;
+      for (var y = y0; y < y1; y++) {
+        for (var i = y * w + x0, end = y * w + x1; i < end; i++) {
+          var c = src[at + i];
+          dst[i] = 0xFF000000 | (c & 0xFF) << 16 | c & 0xFF00 | (c >> 16) & 0xFF;
+        }
+      }
+      ORB.context.putImageData(ORB.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
+    }
     if (Module.onPresent) Module.onPresent();
   },
 
@@ -268,7 +293,7 @@ var LibraryOrbiline = {
   },
 
   // The game's message box: an in-page dialog over the game; Enter or a click closes it.
-  orb_msgbox__deps: ['$ORB'],
+  orb_msgbox__deps: ['$ORB', 'orb_box_shown'],
   orb_msgbox: function(text) {
     var message = UTF8ToString(text);
     return Asyncify.handleSleep(function(wakeUp) {
@@ -277,7 +302,7 @@ var LibraryOrbiline = {
       document.getElementById('msgbox-text').textContent = message;
       var ok = document.getElementById('msgbox-ok');
       ORB.dialogOpen = true;
-      box.dataset.opened = (+box.dataset.opened || 0) + 1;
+      _orb_box_shown(text, 0, 0, 0, 0);
       box.hidden = false;
       ok.focus();
       var close = function(e) {
@@ -288,6 +313,7 @@ var LibraryOrbiline = {
         }
         box.hidden = true;
         ORB.dialogOpen = false;
+        _orb_box_shown(0, 0, 0, 0, 0);
         window.removeEventListener('keydown', close, true);
         ok.removeEventListener('click', close);
         if (Module.canvas) Module.canvas.focus();
@@ -297,6 +323,19 @@ var LibraryOrbiline = {
       // A key that was held when the box opened is let go in the box: its key-up is not the game's.
       setTimeout(function() { window.addEventListener('keydown', close, true); }, 0);
     });
+  },
+
+  // The game's box is drawn in the image: the canvas says so (its text, how many so far).
+  orb_box_shown: function(text, x0, y0, x1, y1) {
+    var c = Module.canvas;
+    if (!c) return;
+    if (text) {
+      c.dataset.box = UTF8ToString(text);
+      c.dataset.boxButton = [x0, y0, x1, y1].join(',');
+      c.dataset.boxes = (+c.dataset.boxes || 0) + 1;
+    } else {
+      delete c.dataset.box;
+    }
   },
 
   // Captions: sized and drawn by the browser, in the face the window uses.
@@ -334,6 +373,15 @@ var LibraryOrbiline = {
   orb_picture_decode__deps: ['$ORB'],
   orb_picture_decode: function(bytes, length) {
     var copy = HEAPU8.slice(bytes, bytes + length);
+    // The page decoded its own pictures while the program loaded (never while resuming:
+    // a wait must end the way it began).
+    if (Asyncify.state === Asyncify.State.Normal) {
+      var early = (Module.decodedPictures || []).find(function(p) { return ORB.sameBytes(p.bytes, copy); });
+      if (early) {
+        ORB.pictures = early.image;
+        return (early.image.width << 16) | early.image.height;
+      }
+    }
     return Asyncify.handleAsync(function() {
       return createImageBitmap(new Blob([copy], {type: 'image/gif'})).then(function(bitmap) {
         var c = document.createElement('canvas');
@@ -365,7 +413,9 @@ var LibraryOrbiline = {
     return Asyncify.handleAsync(function() {
       try { FS.mkdirTree(ORB.saveFolder); } catch (e) {}
       if (typeof indexedDB === 'undefined') return 0;
-      return ORB.readStore(null).then(function(files) {
+      var read = ORB.early || ORB.readStore(null);
+      ORB.early = null;
+      return read.then(function(files) {
         for (var n in files) {
           ORB.saveFile(n, files[n]);
           ORB.stored[n] = files[n];

@@ -4,16 +4,21 @@
 #include <cstdint>
 
 extern "C" {
-// Draws w x h pixels (0x00RRGGBB) into the page's canvas.
-void orb_present(const uint32_t* pixels, int w, int h);
+// Shows w x h pixels (0x00RRGGBB) in the page's canvas; only those in [x0, x1) x [y0, y1)
+// changed since the last call (all of them on the first call and after a resize).
+void orb_present(const uint32_t* pixels, int w, int h, int x0, int y0, int x1, int y1);
 // Takes the next page event into out[0..3] (WebDisplay::Event); 0 when none is waiting.
 int orb_next_event(int* out);
 // Waits: until an event arrives or ms pass (ms < 0: no limit).
 void orb_wait(int ms);
 // Waits: ms milliseconds.
 void orb_sleep(int ms);
-// Waits: shows the in-page message box until Enter or a click closes it.
+// Waits: shows the message box of the page (before the game has a picture) until Enter
+// or a click closes it.
 void orb_msgbox(const char* utf8);
+// Tells the page that the game's box with this text is drawn in the image, its OK button
+// at [x0, x1) x [y0, y1) (null: closed).
+void orb_box_shown(const char* utf8, int x0, int y0, int x1, int y1);
 // Caption metrics in pixels: out[0] width, out[1] height, out[2] ascent.
 void orb_text_measure(double px, int bold, int italic, int number, const char* utf8, int* out);
 // Draws the caption white at (0, ascent) in a w x h box; its coverage goes to alpha[w * h].

@@ -10,6 +10,39 @@
 
   function say(text) { status.textContent = text; }
 
+  // Everything the title needs is asked for at once, before the program has even been
+  // read: the program compiled while it downloads, the pictures fetched and decoded by
+  // the browser, the caption faces loaded.
+  function fetchBytes(name) {
+    return fetch(name).then(function(r) {
+      if (!r.ok) throw new Error(name + ': ' + r.status);
+      return r.arrayBuffer();
+    });
+  }
+  var program = fetch('orbiline.wasm').then(function(r) {
+    if (!r.ok) throw new Error('orbiline.wasm: ' + r.status);
+    // A server that does not call it application/wasm gets it compiled from the bytes.
+    return WebAssembly.compileStreaming(r.clone()).catch(function() {
+      return r.arrayBuffer().then(function(b) { return WebAssembly.compile(b); });
+    });
+  });
+  var decoded = [];  // {bytes, image}: the pictures as the browser decoded them
+  var pictures = ['wind.gif', 'title.gif', 'title2.gif'].map(function(name) {
+    return fetchBytes(name).then(function(b) {
+      var bytes = new Uint8Array(b);
+      return createImageBitmap(new Blob([bytes], {type: 'image/gif'})).then(function(bitmap) {
+        var c = document.createElement('canvas');
+        c.width = bitmap.width;
+        c.height = bitmap.height;
+        var ctx = c.getContext('2d', {willReadFrequently: true});
+        ctx.drawImage(bitmap, 0, 0);
+        decoded.push({bytes: bytes, image: ctx.getImageData(0, 0, c.width, c.height)});
+      }, function() {}).then(function() { return {name: name, bytes: bytes}; });
+    });
+  });
+  var faces = document.fonts ? [document.fonts.load('16px OrbilineCaption', 'ア'),
+                                document.fonts.load('16px OrbilineNumber', '0')] : [];
+
   // Largest whole scale that fits, counted in device pixels so that every game pixel is
   // the same number of screen pixels.
   function layout() {
@@ -83,6 +116,34 @@
     toggleFullscreen();
     e.target.blur();
   });
+  // Settings: the desktop's settings.ini, read and checked by the game's own code, kept
+  // with the high scores. The game takes them when the page next starts.
+  var language = document.getElementById('language');
+  var settingsText = document.getElementById('settings-text');
+  // The game's functions are called directly: the program is paused in a wait meanwhile.
+  function withText(name, text) {
+    var at = Module.allocateUTF8(text);
+    try { return Module['_' + name](at); } finally { Module._free(at); }
+  }
+  function showSettings() {
+    var text = Module.UTF8ToString(Module._orb_settings_text());
+    settingsText.value = text;
+    var m = /^language=(ja|en)$/m.exec(text);
+    language.value = m ? m[1] : 'ja';
+  }
+  function settingsSaved(ok) {
+    if (!ok) { say('Not saved: the game does not accept these settings.'); return; }
+    Module.keepSaves().then(function() {
+      showSettings();
+      say('Saved: the game takes the settings when the page next starts.');
+    });
+  }
+  language.addEventListener('change', function() {
+    settingsSaved(withText('orb_settings_language', language.value));
+  });
+  document.getElementById('settings-save').addEventListener('click', function() {
+    settingsSaved(withText('orb_settings_save', settingsText.value));
+  });
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
 
@@ -94,30 +155,42 @@
     arguments: watched ? ['--watch', '/watch.demo'] : [],
     layout: layout,
     toggleFullscreen: toggleFullscreen,
-    onSaved: refreshLinks,
+    onSaved: function() {
+      refreshLinks();
+      showSettings();
+    },
     // Frames shown so far, for whoever watches the page (the browser test).
     onPresent: function() {
-      if (!canvas.dataset.frames) canvas.dataset.firstFrameMs = Math.round(performance.now());
+      if (!canvas.dataset.frames) {
+        performance.mark('orbiline: title');
+        canvas.dataset.firstFrameMs = Math.round(performance.now());
+      }
       canvas.dataset.frames = (+canvas.dataset.frames || 0) + 1;
     },
     onEnded: function() { setTimeout(function() { location.reload(); }, 0); },
     print: function(text) { console.log(text); },
     printErr: function(text) { console.warn(text); },
+    decodedPictures: decoded,
+    instantiateWasm: function(imports, receive) {
+      program.then(function(m) {
+        performance.mark('orbiline: compiled');
+        return WebAssembly.instantiate(m, imports);
+      }).then(function(instance) {
+        receive(instance);
+      }, function(e) {
+        say('The game could not be loaded: ' + e.message);
+      });
+      return {};
+    },
     preRun: [function() {
       var FS = Module.FS;
       FS.mkdirTree('/game');
       if (watched) FS.writeFile('/watch.demo', base64ToBytes(watched));
       // The pictures and the caption faces are ready before the game asks for them.
       Module.addRunDependency('page');
-      var pictures = ['wind.gif', 'title.gif', 'title2.gif'].map(function(name) {
-        return fetch(name).then(function(r) {
-          if (!r.ok) throw new Error(name + ': ' + r.status);
-          return r.arrayBuffer();
-        }).then(function(b) { FS.writeFile('/game/' + name, new Uint8Array(b)); });
-      });
-      var faces = document.fonts ? [document.fonts.load('16px OrbilineCaption', 'ア'),
-                                    document.fonts.load('16px OrbilineNumber', '0')] : [];
-      Promise.all(pictures.concat(faces)).then(function() {
+      Promise.all(pictures.concat(faces)).then(function(loaded) {
+        performance.mark('orbiline: pictures and faces');
+        loaded.slice(0, pictures.length).forEach(function(p) { FS.writeFile('/game/' + p.name, p.bytes); });
         say('');
         Module.removeRunDependency('page');
       }, function(e) {

@@ -10,9 +10,9 @@ list(JOIN PAGE_WAITS "\",\"" page_waits)
 # The compositor and the replay come from the libraries above; captions and pictures from
 # the browser (these objects take the place of the replay tool's font and decoder).
 add_executable(orbiline-web
-    programs/web/main.cpp programs/web/watch.cpp app/recording.cpp
-    platform/web/web_display.cpp platform/web/canvas_text.cpp platform/web/browser_picture.cpp
-    platform/media/pause_overlay.cpp platform/input/gamepad.cpp platform/media/wasm/png_none.cpp)
+    programs/web/main.cpp programs/web/watch.cpp programs/web/settings.cpp platform/sdl/settings.cpp app/recording.cpp
+    platform/web/web_display.cpp platform/web/page_box.cpp platform/web/canvas_text.cpp platform/web/browser_picture.cpp
+    platform/media/pause_overlay.cpp platform/media/dialog.cpp platform/input/gamepad.cpp platform/media/wasm/png_none.cpp)
 target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
                       LINK_DEPENDS ${PAGE_LIBRARY})
@@ -21,7 +21,7 @@ target_link_options(orbiline-web PRIVATE
     --js-library ${PAGE_LIBRARY}
     -sASYNCIFY -sASYNCIFY_IMPORTS=[\"${page_waits}\"] -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
-    -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\"])
+    -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\",\"allocateUTF8\",\"UTF8ToString\"])
 
 # The page, the pictures, the icon.
 set(SITE_FILES)

@@ -2,11 +2,13 @@
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
+#include "platform/web/page_box.hpp"
 #include "render/timers.hpp"
 
 namespace orbiline {
@@ -24,20 +26,25 @@ std::shared_ptr<const Surface> WebDisplay::LoadPicture(const std::string& path, 
 }
 
 void WebDisplay::MsgBox(const std::string& text) {
-    // The game's only boxes in play come at its end, around the high-score save: what the
-    // page holds is written before the box, and the save runs under the lock all of this
-    // page's tabs share, on the table as the browser holds it now.
-    if (inPlay_) orb_store_persist();
+    // The game's boxes come at its end, around the high-score save, or before it exits: what
+    // the page holds is written before each box, and after it the game goes on under the
+    // lock all of this page's tabs share, with the table as the browser holds it now. The
+    // next box, the end or the next frame writes and lets go.
+    orb_store_persist();
     saveLocked_ = false;
     Present(true);
-    orb_msgbox(text.c_str());
-    if (inPlay_) {
-        orb_store_lock("Dat.dat");
-        saveLocked_ = true;
-    }
+    for (const web::PageEvent& e :
+         web::ShowMessageBox(frame_, PlayfieldRect(*window_), window_->Caption, text, text_))
+        Dispatch({e.type, e.a, e.b, e.c});
+    orb_store_lock("Dat.dat");
+    saveLocked_ = true;
 }
 
 void WebDisplay::DoEvents() {
+    if (saveLocked_) {
+        orb_store_persist();
+        saveLocked_ = false;
+    }
     const bool wasInPlay = inPlay_;
     inPlay_ = true;
     bool force = PollAll();
@@ -163,10 +170,15 @@ void WebDisplay::Present(bool force) {
     // after it are composed whole.
     if (overlaid_ || paused_) areas.assign(1, PixelBox{0, 0, cw, ch});
     if (areas.empty() && !force) return;
-    for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
+    PixelBox changed{cw, ch, 0, 0};
+    for (const PixelBox& area : areas) {
+        media::ComposeArea(*window_, text_, frame_, area);
+        changed = {std::min(changed.X0, area.X0), std::min(changed.Y0, area.Y0),
+                   std::max(changed.X1, area.X1), std::max(changed.Y1, area.Y1)};
+    }
     overlaid_ = paused_;
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
-    orb_present(frame_.Row(0), cw, ch);
+    orb_present(frame_.Row(0), cw, ch, changed.X0, changed.Y0, changed.X1, changed.Y1);
 }
 
 }  // namespace orbiline

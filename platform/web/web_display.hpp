@@ -37,7 +37,18 @@ public:
     bool Paused() const { return paused_; }
 
     // Page events, as the page queues them (platform/web/library_orbiline.js).
-    enum EventType { kNone = 0, kKeyDown, kKeyUp, kPauseKey, kFocusLost, kPadButton, kPadStick, kPadGone };
+    enum EventType {
+        kNone = 0,
+        kKeyDown,
+        kKeyUp,
+        kPauseKey,
+        kFocusLost,
+        kPadButton,
+        kPadStick,
+        kPadGone,
+        kMouseDown,
+        kMouseUp
+    };
     struct Event {
         int type, a, b, c;
     };

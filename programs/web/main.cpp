@@ -10,7 +10,9 @@
 #include "app/recording.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_display.hpp"
+#include "programs/web/settings.hpp"
 #include "programs/web/watch.hpp"
+#include "shell/captions.hpp"
 #include "shell/form1.hpp"
 
 namespace {
@@ -36,6 +38,8 @@ int main(int argc, char** argv) {
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
     recording->Listen(form->random);
+    // The language from the settings the browser keeps, as the desktop takes it from its file.
+    orbiline::ParseLanguage(orbiline::web::LoadPageSettings(kSave).language, &form->language);
     form->Form_Load();  // start-up runs before the game is shown
     recording->Begin(*form, *display);
     display->Run();

@@ -12,6 +12,7 @@
 #include "platform/media/media.hpp"
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
+#include "platform/web/page_box.hpp"
 #include "platform/web/web_display.hpp"
 #include "replay/replay.hpp"
 #include "scores/scorefile.hpp"
@@ -64,7 +65,10 @@ public:
         HeadlessDisplay::MsgBox(text);
         if (window()) Compose(shown_);
         Present();
-        orb_msgbox(text.c_str());
+        if (shown_.Empty() || !window())
+            orb_msgbox(text.c_str());
+        else
+            ShowMessageBox(shown_, PlayfieldRect(*window()), window()->Caption, text, text_);
         origin_ = -1;  // the game waited for the box: the clock starts again from here
     }
 
@@ -73,7 +77,7 @@ private:
         if (shown_.Empty()) return;
         Surface image = shown_;
         if (paused_ && window()) DrawPauseOverlay(image, PlayfieldRect(*window()), text_);
-        orb_present(image.Row(0), image.Width(), image.Height());
+        orb_present(image.Row(0), image.Width(), image.Height(), 0, 0, image.Width(), image.Height());
     }
 
     // Waits until the demo's time t on the page's clock, handling the viewer's keys.

@@ -27,6 +27,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 SITE, REPLAY, DEMOS, WORK = sys.argv[1:5]
 # The title's mode menu: the only captions on the title. Elsewhere the page's pixels are
@@ -134,6 +135,13 @@ def replay_score(demo_path, work):
     return run.returncode, int(scores[-1]) if scores else None, run.stderr
 
 
+def message_box(d):
+    """The text of the game's box the page shows now and how many it has shown; None, count when none."""
+    box, count = d.execute_script("var c = document.getElementById('game');"
+                                  "return [c.dataset.box === undefined ? null : c.dataset.box, +c.dataset.boxes || 0]")
+    return box, count
+
+
 def close_message_boxes(d, until):
     """Closes each message box with Enter as it comes, until `until()` holds."""
     shown = []
@@ -142,18 +150,79 @@ def close_message_boxes(d, until):
         try:
             if until():
                 return shown
-            box = d.find_element(By.ID, "msgbox")
-            if box.is_displayed():
-                opened = box.get_attribute("data-opened")
-                shown.append(d.find_element(By.ID, "msgbox-text").text)
+            text, opened = message_box(d)
+            if text is not None:
+                shown.append(text)
                 ActionChains(d).send_keys(Keys.ENTER).perform()
                 # closed, or the next one opened
-                wait_for("the message box to close", lambda: not box.is_displayed() or
-                         box.get_attribute("data-opened") != opened, 10)
+                wait_for("the message box to close", lambda: message_box(d) != (text, opened), 10)
         except WebDriverException:
             pass  # the page is being reloaded
         time.sleep(0.2)
     raise AssertionError("timed out with message boxes " + repr(shown))
+
+
+def play_to_game_over(d):
+    """Starts a game from the title and plays it, fire held, moving to and fro, until the
+    first message box at its end."""
+    frames_before = frames(d)
+    ActionChains(d).key_down("z").perform()
+    wait_for("play", lambda: frames(d) > frames_before + 40, 20)
+    start = time.time()
+    direction = Keys.ARROW_LEFT
+    while message_box(d)[0] is None:
+        if time.time() - start > 300:
+            raise AssertionError("no game over within 300 s")
+        ActionChains(d).key_down(direction).pause(0.6).key_up(direction).perform()
+        direction = Keys.ARROW_RIGHT if direction == Keys.ARROW_LEFT else Keys.ARROW_LEFT
+    ActionChains(d).key_up("z").perform()
+    print("     game over after %.0f s" % (time.time() - start), flush=True)
+
+
+def score_table(data):
+    m = re.fullmatch(rb"(\d+),(\d+),(\d+)\r\n", data or b"")
+    return [int(x) for x in m.groups()] if m else None
+
+
+def two_windows(url):
+    """Two windows of one profile end a game at once: both scores are kept."""
+    d = browser(tempfile.mkdtemp(dir=WORK))
+    try:
+        windows = []
+        for i in range(2):
+            if i:
+                d.switch_to.new_window("window")
+            # Each window keeps playing while the other has the focus.
+            d.execute_cdp_cmd("Emulation.setFocusEmulationEnabled", {"enabled": True})
+            d.get(url)
+            wait_for("the title", lambda: frames(d) > 0, 30)
+            play_to_game_over(d)
+            windows.append(d.current_window_handle)
+        # Both wait in the box before the save; it is closed in both at the same moment.
+        at = d.execute_script("return Date.now() + 1000")
+        for w in windows:
+            d.switch_to.window(w)
+            d.execute_script("""var at = arguments[0];
+                setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); },
+                           at - Date.now());""", at)
+        # Each window's table as it saved it, shown with the box after the save.
+        tables = []
+        for w in windows:
+            d.switch_to.window(w)
+            wait_for("the box after the save", lambda: message_box(d)[1] == 2 and message_box(d)[0] is not None, 60)
+            tables.append(score_table(save_file(d, "Dat.dat")))
+            d.execute_script("window.orbilineBeforeEnd = 1;"
+                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}))")
+        wait_for("the page again", lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
+                 30)
+        kept = score_table(save_file(d, "Dat.dat"))
+        own = [[x for x in t if x] for t in tables] if None not in tables else None
+        # The first to save ranked its score into zeros; the second into the first's table.
+        check(own is not None and kept is not None and sorted(map(len, own)) == [1, 2] and
+              all(x in kept for t in own for x in t) and len([x for x in kept if x]) == 2,
+              "two windows ending a game at once both keep their scores: tables %r, kept %r" % (tables, kept))
+    finally:
+        d.quit()
 
 
 def main():
@@ -187,20 +256,25 @@ def main():
         if best:
             best[0].save(os.path.join(WORK, "page-title.png"))
 
-        # Keys start a game and play it to its end: fire held, moving to and fro.
-        ActionChains(d).key_down("z").perform()
-        wait_for("play", lambda: frames(d) > 40, 20)
-        start = time.time()
-        direction = Keys.ARROW_LEFT
-        while not d.find_element(By.ID, "msgbox").is_displayed():
-            if time.time() - start > 300:
-                raise AssertionError("no game over within 300 s")
-            ActionChains(d).key_down(direction).pause(0.6).key_up(direction).perform()
-            direction = Keys.ARROW_RIGHT if direction == Keys.ARROW_LEFT else Keys.ARROW_LEFT
-        ActionChains(d).key_up("z").perform()
-        print("     game over after %.0f s" % (time.time() - start), flush=True)
+        # Keys start a game and play it to its end.
+        play_to_game_over(d)
+        # The box is drawn into the image over the game's last frame, as in the window, and a
+        # click on its OK closes it.
+        boxed = canvas_image(d)
+        first_box = message_box(d)
+        button = d.execute_script("return document.getElementById('game').dataset.boxButton").split(",")
+        x, y = (int(button[0]) + int(button[2])) // 2, (int(button[1]) + int(button[3])) // 2
+        canvas = d.find_element(By.ID, "game")
+        scale = canvas.size["width"] / boxed.size[0]
+        ActionChains(d).move_to_element_with_offset(canvas, int((x - boxed.size[0] / 2) * scale),
+                                                    int((y - boxed.size[1] / 2) * scale)).click().perform()
+        wait_for("the box closed by a click", lambda: message_box(d) != first_box, 10)
+        under = canvas_image(d)
+        # The game waits in its boxes: what changed in the image is the boxes alone.
+        check(ImageChops.difference(boxed, under).getbbox() is not None,
+              "the game's box is drawn in the image and closes with a click on OK (button at %d,%d)" % (x, y))
         d.execute_script("window.orbilineBeforeEnd = 1")
-        boxes = close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeEnd"))
+        boxes = [first_box[0]] + close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeEnd"))
         check(len(boxes) == 2, "two message boxes at the end, closed with Enter: %r" % boxes)
         wait_for("the title again", lambda: frames(d) > 0, 30)
 
@@ -244,10 +318,38 @@ def main():
         check(m is not None and int(m.group(1)) == expected,
               "a native recording watched in the page ends with its score %d: %s" % (expected, watched[0]))
 
+        # Settings: the language chosen in the page is checked and written by the game's own
+        # code, kept over a reload and taken at the next start; a file it refuses is not kept.
+        d.execute_script("window.orbilineBeforeSettings = 1")
+        close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeSettings"))
+        wait_for("the title again", lambda: frames(d) > 0, 30)
+        japanese = canvas_image(d).crop(MENU_BOX)
+        Select(d.find_element(By.ID, "language")).select_by_value("en")
+        wait_for("the language saved", lambda: b"language=en" in (save_file(d, "settings.ini") or b""), 10)
+        chosen = save_file(d, "settings.ini")
+        d.find_element(By.CSS_SELECTOR, "#settings summary").click()
+        d.execute_script("document.getElementById('settings-text').value = arguments[0]",
+                         "[window]\nscale=x\nfullscreen=0\n")
+        d.find_element(By.ID, "settings-save").click()
+        check("Not saved" in d.find_element(By.ID, "status").text and save_file(d, "settings.ini") == chosen,
+              "a settings file the game refuses is not saved: %r" % d.find_element(By.ID, "status").text)
+        log.extend(d.get_log("browser"))
+        d.refresh()
+        wait_for("the title in English", lambda: frames(d) > 0, 30)
+        kept = save_file(d, "settings.ini")
+        english = canvas_image(d).crop(MENU_BOX)
+        check(kept == chosen and re.search(rb"^\[game\]\nlanguage=en$", kept or b"", re.M) is not None and
+              ImageChops.difference(japanese, english).getbbox() is not None and
+              d.find_element(By.ID, "language").get_attribute("value") == "en",
+              "the language chosen in the page is kept and taken at the next start: %r" % kept)
+
         severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE"]
         check(not severe, "no console errors: %r" % severe)
     finally:
         d.quit()
+    try:
+        two_windows(url)
+    finally:
         server.shutdown()
     if failures:
         print("%d check(s) failed" % len(failures))

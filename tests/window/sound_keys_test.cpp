@@ -11,6 +11,7 @@
 
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/keymap.hpp"
+#include "platform/sdl/screen.hpp"
 #include "render/display.hpp"
 
 namespace orbiline {
@@ -94,6 +95,39 @@ TEST(KeyMap, ChosenKeysConflictsAndBadNames) {
         for (size_t i = 0; i < warnings.size(); ++i)
             EXPECT_NE(warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << warnings[i];
     }
+}
+
+// --watch hears the player's mute keys (M by default) as it hears Esc and P.
+TEST(KeyMap, WatchViewerKeys) {
+    std::string error;
+    ASSERT_TRUE(StartVideo(&error)) << error;
+    media::TextRenderer text;
+    Screen screen(text);
+    std::vector<std::string> warnings;
+    const KeyMap defaults, chosen = KeyMap::FromSettings({{"mute", "F2"}}, &warnings);
+    struct Row {
+        SDL_Keycode key;
+        bool repeat;
+        const KeyMap& keys;
+        Screen::Viewer seen;
+    };
+    for (const Row& r : {Row{SDLK_m, false, defaults, Screen::Viewer::Mute},
+                         Row{SDLK_m, true, defaults, Screen::Viewer::Other},  // held: one switch only
+                         Row{SDLK_F2, false, chosen, Screen::Viewer::Mute},
+                         Row{SDLK_m, false, chosen, Screen::Viewer::Other},
+                         Row{SDLK_p, false, chosen, Screen::Viewer::Pause},
+                         Row{SDLK_ESCAPE, false, chosen, Screen::Viewer::Quit}}) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = r.key;
+        e.key.repeat = r.repeat;
+        e.key.state = SDL_PRESSED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        EXPECT_EQ(screen.NextViewerEvent(0, r.keys), r.seen)
+            << SDL_GetKeyName(r.key) << " repeat " << r.repeat;
+    }
+    StopVideo();
 }
 
 // The clips played on SDL's dummy audio driver: the device runs while something sounds and

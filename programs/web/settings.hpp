@@ -1,0 +1,22 @@
+// The page's settings: the desktop's settings.ini, under the same rules, in the save
+// folder the browser keeps. The page edits it through the functions below.
+#pragma once
+#include <string>
+
+#include "platform/sdl/settings.hpp"
+
+namespace orbiline::web {
+
+// Reads `folder`/settings.ini (a damaged one gives the defaults and a warning on the console).
+WindowSettings LoadPageSettings(const std::string& folder);
+
+}  // namespace orbiline::web
+
+extern "C" {
+// The settings file as it would be written now (the defaults when there is none or it is damaged).
+const char* orb_settings_text();
+// Saves `text` as the settings file when it is one the game accepts: 1 saved, 0 refused.
+int orb_settings_save(const char* text);
+// Sets the game's language ("ja" or "en") in the settings file: 1 saved, 0 refused.
+int orb_settings_language(const char* code);
+}
