@@ -62,7 +62,8 @@ int CreateTemporary(const std::string& path, std::string* tempPath, std::string*
     return fd;
 }
 
-bool CommitTemporary(int fd, const std::string& tempPath, const std::string& path, std::string* error) {
+bool CommitTemporary(int fd, const std::string& tempPath, const std::string& path, std::string* error,
+                     Flush flush) {
     struct stat old {};
     const mode_t mode =
         ::lstat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode) ? (old.st_mode & 07777) : DefaultMode();
@@ -70,7 +71,7 @@ bool CommitTemporary(int fd, const std::string& tempPath, const std::string& pat
     int err = 0;
     if (::fchmod(fd, mode) != 0)
         failed = "cannot set the file's mode";
-    else if (::fsync(fd) != 0)
+    else if (flush == Flush::Yes && ::fsync(fd) != 0)
         failed = "cannot flush";
     if (failed) err = errno;
     if (::close(fd) != 0 && !failed) {
@@ -86,6 +87,7 @@ bool CommitTemporary(int fd, const std::string& tempPath, const std::string& pat
         *error = Reason(failed, err);
         return false;
     }
+    if (flush == Flush::No) return true;
     // Make the rename itself durable; the new content is already in place if this fails.
     const std::string parent = ParentOf(path);
     const int dir = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -96,7 +98,8 @@ bool CommitTemporary(int fd, const std::string& tempPath, const std::string& pat
     return true;
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error) {
+bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error,
+                           Flush flush) {
     std::string temp;
     const int fd = CreateTemporary(path, &temp, error);
     if (fd < 0) return false;
@@ -106,7 +109,7 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& content, 
         ::unlink(temp.c_str());
         return false;
     }
-    return CommitTemporary(fd, temp, path, error);
+    return CommitTemporary(fd, temp, path, error, flush);
 }
 
 }  // namespace orbiline::fileio

@@ -22,10 +22,15 @@ int CreateTemporary(const std::string& path, std::string* tempPath, std::string*
 // Gives the temporary the mode of the file it replaces (0644 less the umask for a new one),
 // flushes it, closes `fd` and renames it over `path`. On failure `path` is untouched, the
 // temporary is removed and *error says why.
-bool CommitTemporary(int fd, const std::string& tempPath, const std::string& path, std::string* error);
+// Flush::No is for a cache that can be made again: still wholly old or wholly new once
+// written, but a crash soon after may lose it, and no disk flush holds the program up.
+enum class Flush { Yes, No };
+bool CommitTemporary(int fd, const std::string& tempPath, const std::string& path, std::string* error,
+                     Flush flush = Flush::Yes);
 
 // Both in one: `path` replaced by `content`.
-bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error);
+bool ReplaceFileAtomically(const std::string& path, const std::string& content, std::string* error,
+                           Flush flush = Flush::Yes);
 
 // Writes all of `content` to `fd`; errno on failure (ENOSPC for a full disk).
 bool WriteAll(int fd, const char* data, size_t size);

@@ -117,27 +117,31 @@ TEST(SaveFolder, AFileIsNamedAsSuch) {
 // The one atomic write: names planted beside the target are never written through, the
 // target's mode is kept, and a link at the target is replaced, not followed.
 TEST(AtomicWrite, PlantedNamesAreNeverWrittenThrough) {
-    AssetFolder folder;
-    const fs::path target = folder.path() / "t.ini";
-    const fs::path victim = folder.path() / "victim";
-    WriteBytes(victim, "precious");
-    WriteBytes(target, "old");
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const std::string pid = std::to_string(::getpid());
-    fs::create_symlink(victim, target.string() + ".tmp." + pid);
-    fs::create_hard_link(victim, target.string() + ".tmp.XXXXXX");
-    ASSERT_EQ(::mkfifo((target.string() + ".tmp.fifo").c_str(), 0644), 0);
-    std::string error;
-    ASSERT_TRUE(fileio::ReplaceFileAtomically(target.string(), "new", &error)) << error;
-    EXPECT_EQ(ReadBytes(target), "new");
-    EXPECT_EQ(ReadBytes(victim), "precious");
-    EXPECT_EQ(fs::status(target).permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    const fs::path linked = folder.path() / "linked";
-    fs::create_symlink(victim, linked);
-    ASSERT_TRUE(fileio::ReplaceFileAtomically(linked.string(), "mine", &error)) << error;
-    EXPECT_FALSE(fs::is_symlink(linked));
-    EXPECT_EQ(ReadBytes(victim), "precious");
+    // Flushed or not (a cache), the same safety.
+    for (const fileio::Flush flush : {fileio::Flush::Yes, fileio::Flush::No}) {
+        SCOPED_TRACE(flush == fileio::Flush::Yes ? "flushed" : "not flushed");
+        AssetFolder folder;
+        const fs::path target = folder.path() / "t.ini";
+        const fs::path victim = folder.path() / "victim";
+        WriteBytes(victim, "precious");
+        WriteBytes(target, "old");
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const std::string pid = std::to_string(::getpid());
+        fs::create_symlink(victim, target.string() + ".tmp." + pid);
+        fs::create_hard_link(victim, target.string() + ".tmp.XXXXXX");
+        ASSERT_EQ(::mkfifo((target.string() + ".tmp.fifo").c_str(), 0644), 0);
+        std::string error;
+        ASSERT_TRUE(fileio::ReplaceFileAtomically(target.string(), "new", &error, flush)) << error;
+        EXPECT_EQ(ReadBytes(target), "new");
+        EXPECT_EQ(ReadBytes(victim), "precious");
+        EXPECT_EQ(fs::status(target).permissions(),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        const fs::path linked = folder.path() / "linked";
+        fs::create_symlink(victim, linked);
+        ASSERT_TRUE(fileio::ReplaceFileAtomically(linked.string(), "mine", &error, flush)) << error;
+        EXPECT_FALSE(fs::is_symlink(linked));
+        EXPECT_EQ(ReadBytes(victim), "precious");
+    }
 }
 
 // Out of memory anywhere, even where no one catches it: one line and status 1, no abort.

@@ -2,7 +2,7 @@
 # Installs the Debian packages a job needs, if any are missing: with apt-get when run
 # as root, otherwise prints the one command to run.
 #
-#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web, regen
+#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web, regen, bench
 #
 # The lists live here only; add to the profile that needs a package rather than
 # installing it by hand. No name is tied to one Debian release.
@@ -31,6 +31,12 @@ profile_packages() {
         package)
             echo dpkg-dev file lintian desktop-file-utils appstream
             ;;
+        bench)
+            # the side-by-side measurement (vs-peer.sh): the peer game, a private X server,
+            # map watching, keys and screenshots; then the profilers the notes use
+            echo xsoldier xvfb x11-utils xdotool imagemagick
+            echo valgrind heaptrack strace
+            ;;
         web)
             # the WebAssembly build (offline, from its prebuilt system libraries); node runs
             # its replay tool in the tests; stb_image decodes the pictures there
@@ -43,7 +49,7 @@ profile_packages() {
             echo sox
             ;;
         *)
-            echo "install-deps: unknown profile '$1' (play, test, package, web, regen)" >&2
+            echo "install-deps: unknown profile '$1' (play, test, package, web, regen, bench)" >&2
             return 2
             ;;
     esac

@@ -45,12 +45,13 @@ bool Recall(const std::string& file, CaptionFaces* faces, std::string* stamp) {
     return fileio::ReadFile(file, {kMaxFontChoiceBytes}, &text).ok && ParseFontChoice(text, faces, stamp);
 }
 
-// A failure costs only the time of asking fontconfig again next run.
+// A failure, or a file lost in a crash, costs only the time of asking fontconfig again
+// next run: the file is not flushed to disk, which would hold up the window's first map.
 void Remember(const std::string& file, const std::string& text) {
     const std::string folder = fileio::ParentOf(file);
     if (!folder.empty() && !fileio::MakeDirectories(folder)) return;
     std::string error;
-    fileio::ReplaceFileAtomically(file, text, &error);
+    fileio::ReplaceFileAtomically(file, text, &error, fileio::Flush::No);
 }
 
 }  // namespace

@@ -115,14 +115,19 @@ FontFace FindJapanese() {
     return face;
 }
 
-FontFace LookUpCaptionFace() {
+constexpr const char* kFirstFamily = "ＭＳ Ｐゴシック";
+
+// *first tells whether the face is of the first family asked for.
+FontFace LookUpCaptionFace(bool* first) {
     FontFace f;
+    *first = false;
     if (!FcInit()) {
         std::fprintf(stderr, "orbiline: fontconfig could not be initialised; captions are not drawn\n");
         return f;
     }
-    for (const char* family : {"ＭＳ Ｐゴシック", "IPAPGothic"}) {
+    for (const char* family : {kFirstFamily, "IPAPGothic"}) {
         f = FindFamily(family);
+        *first = family == kFirstFamily;
         if (!f.file.empty()) return f;
     }
     f = FindJapanese();
@@ -136,8 +141,8 @@ FontFace LookUpCaptionFace() {
 // The stand-in face's digits are 0.625 em wide where the named face's are half-width, so
 // the seven-digit score would not fit its frame as laid out. Captions that are numbers
 // alone take the family's fixed-pitch face instead, whose digits are half-width.
-FontFace LookUpNumberFace(const FontFace& caption) {
-    if (caption.file.empty() || !FindFamily("ＭＳ Ｐゴシック").file.empty()) return caption;
+FontFace LookUpNumberFace(const FontFace& caption, bool captionOfFirstFamily) {
+    if (caption.file.empty() || captionOfFirstFamily) return caption;
     FontFace f = FindFamily("IPAGothic");
     return f.file.empty() ? caption : f;
 }
@@ -148,8 +153,9 @@ FontFace LookUpNumberFace(const FontFace& caption) {
 const CaptionFaces& Faces() {
     static const CaptionFaces faces = ChooseCaptionFaces(FontChoiceFile(), [] {
         CaptionFaces found;
-        found.caption = LookUpCaptionFace();
-        found.number = LookUpNumberFace(found.caption);
+        bool first = false;
+        found.caption = LookUpCaptionFace(&first);
+        found.number = LookUpNumberFace(found.caption, first);
         // Nothing asks fontconfig again: its configuration and caches (about a megabyte)
         // are let go before the window's memory is taken.
         FcFini();

@@ -62,9 +62,6 @@ SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
         std::fprintf(stderr, "orbiline: %s\n", error.c_str());
         std::exit(1);
     }
-    // Pads are optional: without them the keyboard is all there is.
-    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
-        std::fprintf(stderr, "orbiline: no gamepads: %s\n", SDL_GetError());
 }
 
 SdlDisplay::~SdlDisplay() {
@@ -72,6 +69,14 @@ SdlDisplay::~SdlDisplay() {
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
     screen_.Close();
     SDL_Quit();
+}
+
+void SdlDisplay::OpenPads() {
+    if (padsOpen_) return;
+    padsOpen_ = true;
+    // Pads are optional: without them the keyboard is all there is.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        std::fprintf(stderr, "orbiline: no gamepads: %s\n", SDL_GetError());
 }
 
 void SdlDisplay::SetSignalHook(void (*hook)(int)) { g_signalHook = hook; }
@@ -286,6 +291,7 @@ void SdlDisplay::Run() {
     if (!screen_.IsOpen()) CreateWindow();
     screen_.Show();
     Present(true);
+    OpenPads();
     x11Wait_ = X11Wait::For(screen_.Handle());
     for (;;) {
         const int64_t wait = MsUntilNextTimer();

@@ -55,6 +55,9 @@ public:
     // The window has no child that could take the focus: nothing to hand back.
     void SetFocusToWindow() override {}
     [[noreturn]] void Run() override;
+    // Opens the gamepads (once): Run does it when the window is up, since the device scan
+    // and the pad mapping table would delay the window; pads plugged in then are announced.
+    void OpenPads();
     int64_t NowMs() const override;
     TextSize MeasureText(const Font& font, const std::string& utf8) override {
         return text_.MeasureText(font, utf8);
@@ -120,6 +123,7 @@ private:
     std::map<int, void*> pads_;    // instance id -> SDL_GameController
     bool inPlay_ = false;
     bool played_ = false;  // a frame has run: the title is gone for good
+    bool padsOpen_ = false;
     std::set<int> seenAtPause_;
     int windowScale_ = 1;
 

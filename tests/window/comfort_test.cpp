@@ -365,6 +365,8 @@ protected:
         t1.TimeSource = &display;
         win.Timers.push_back(&t1);
         display.Attach(win, rec);
+        // Pads open as Run opens them once the window is up.
+        display.OpenPads();
         display.PollAll();  // nothing left from earlier tests
         rec.Take();
     }
