@@ -2,6 +2,8 @@
 // leaves of the frame under it, and the mouse on its button.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/media/dialog.hpp"
 
 namespace orbiline {
@@ -72,14 +74,30 @@ TEST(Dialog, ShortBoxStaysBelowTheScoreCaptions) {
     EXPECT_NEAR((d.box.X0 + d.box.X1) / 2, (kField.X0 + kField.X1) / 2, 1);
 }
 
-TEST(Dialog, TextTallerThanThePictureIsCutAndMarked) {
+// A message naming a path of 4000 characters: the box keeps its button inside the picture, and
+// the lines it keeps are the message's first and last (what is wrong), with "..." between.
+TEST(Dialog, TextTallerThanThePictureKeepsItsStartItsEndAndItsButton) {
     FixedMeasure measure;
-    std::string text;
-    for (int i = 0; i < 100; ++i) text += "line\n";
+    const std::string text = "The picture \"wind.gif\" in the folder \"/" + std::string(4000, 'd') +
+                             "\" is 1 x 1 pixels; the sprite sheet must be at least 64 x 64.";
+    std::string lines;
+    for (int i = 0; i < 100; ++i) lines += "line " + std::to_string(i) + "\n";
+    for (const std::string& message : {text, lines}) {
+        const media::Dialog d = media::LayOutDialog("Orbiline", message, kW, kH, kField, measure);
+        ASSERT_GE(d.lines.size(), 3u);
+        EXPECT_TRUE(Inside(d.box, {0, 0, kW, kH}));
+        EXPECT_TRUE(Inside(d.button, d.box));
+        EXPECT_LE(d.box.Y0 + 18 + static_cast<int>(d.lines.size()) * d.lineHeight, d.button.Y0);
+        EXPECT_EQ(message.rfind(d.lines.front(), 0), 0u) << d.lines.front();
+        EXPECT_EQ(std::count(d.lines.begin(), d.lines.end(), "..."), 1);
+        for (const std::string& line : d.lines)
+            EXPECT_LE(measure.MeasureText({}, line).Width, d.box.X1 - d.box.X0 - 16) << line;
+    }
     const media::Dialog d = media::LayOutDialog("Orbiline", text, kW, kH, kField, measure);
-    EXPECT_LT(d.lines.size(), 30u);
-    EXPECT_EQ(d.lines.back(), "line ...");
-    EXPECT_TRUE(Inside(d.box, {0, 0, kW, kH}));
+    EXPECT_NE(d.lines.back().find("at least 64 x 64."), std::string::npos) << d.lines.back();
+    const media::Dialog l = media::LayOutDialog("Orbiline", lines, kW, kH, kField, measure);
+    EXPECT_EQ(l.lines.back(), "");  // the text's own last line end
+    EXPECT_EQ(l.lines[l.lines.size() - 2], "line 99");
 }
 
 TEST(Dialog, PressAndReleaseOnTheButtonDismiss) {

@@ -49,5 +49,29 @@ TEST(WrapLines, TheSaveFailureFitsAndKeepsEveryCharacter) {
     EXPECT_GE(std::count(wrapped.begin(), wrapped.end(), '\n'), 1);
 }
 
+// What a box too short for its message keeps: the first and the last lines, "..." between.
+TEST(ElideMiddle, KeepsTheStartAndTheEnd) {
+    using Lines = std::vector<std::string>;
+    struct Case {
+        Lines lines;
+        size_t room;
+        Lines expected;
+    };
+    const Case cases[] = {
+        {{"a", "b", "c"}, 3, {"a", "b", "c"}},  // room enough: nothing changes
+        {{"a", "b", "c"}, 5, {"a", "b", "c"}},
+        {{"a", "b", "c", "d", "e"}, 3, {"a", "...", "e"}},
+        {{"a", "b", "c", "d", "e", "f"}, 4, {"a", "b", "...", "f"}},
+        {{"a", "b", "c"}, 2, {"a", "..."}},
+        {{"a", "b"}, 1, {"..."}},
+        {{"a", "b"}, 0, {"..."}},  // never no line at all
+    };
+    for (const Case& c : cases) {
+        Lines lines = c.lines;
+        media::ElideMiddle(lines, c.room);
+        EXPECT_EQ(lines, c.expected) << c.lines.size() << " lines in room for " << c.room;
+    }
+}
+
 }  // namespace
 }  // namespace orbiline

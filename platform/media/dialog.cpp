@@ -81,13 +81,9 @@ Dialog LayOutDialog(const std::string& title, const std::string& text, int width
         start = end + 1;
     }
     d.lineHeight = std::max(1, measure.MeasureText(kTextFont, "Ag").Height);
-    // As many lines as the picture has room for; the rest are left out.
+    // As many lines as the picture has room for, its button included; those in the middle go.
     const int fixedH = kTitleH + 3 * kPad + kButtonH + 4;
-    const int room = std::max(1, (height - fixedH) / d.lineHeight);
-    if (static_cast<int>(d.lines.size()) > room) {
-        d.lines.resize(static_cast<size_t>(room));
-        d.lines.back() += " ...";
-    }
+    ElideMiddle(d.lines, static_cast<size_t>(std::max(1, (height - fixedH) / d.lineHeight)));
     int textW = measure.MeasureText(kTitleFont, title).Width + 8;
     for (const std::string& line : d.lines)
         textW = std::max(textW, measure.MeasureText(kTextFont, line).Width);

@@ -29,6 +29,11 @@ bool CheckGifDimensions(const void* data, size_t size, std::string* error);
 // two) at blanks or after a '/', cutting only a word longer than a line. Existing line ends stay.
 std::string WrapLines(const std::string& text, int columns);
 
+// Keeps at most `room` of `lines` (one at least): the first and the last ones, with one line
+// "..." in place of those between. A message naming a very long path still ends in what is
+// wrong, and its box still fits the screen with its button.
+void ElideMiddle(std::vector<std::string>& lines, size_t room);
+
 // Caption fonts: the Japanese UI face found through fontconfig, at 96 dpi.
 class TextRenderer : public TextMeasurer {
 public:

@@ -1,5 +1,7 @@
 // Line breaking for message boxes whose toolkit lays out only the lines it is given.
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/media/media.hpp"
 
@@ -83,6 +85,16 @@ std::string WrapLines(const std::string& text, int columns) {
         out += '\n';
         pos = end + 1;
     }
+}
+
+void ElideMiddle(std::vector<std::string>& lines, size_t room) {
+    room = std::max<size_t>(room, 1);
+    if (lines.size() <= room) return;
+    const size_t head = room / 2, tail = room - 1 - head;
+    std::vector<std::string> kept(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(head));
+    kept.push_back("...");
+    kept.insert(kept.end(), lines.end() - static_cast<std::ptrdiff_t>(tail), lines.end());
+    lines = std::move(kept);
 }
 
 }  // namespace orbiline::media

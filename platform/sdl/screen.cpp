@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
+#include "platform/sdl/x11_wait.hpp"
 
 namespace orbiline {
 
@@ -34,6 +36,7 @@ bool StartVideo(std::string* error) {
     // kilobytes parsed when the input method opens) would serve nothing. A table the
     // user chose is left alone.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
+    GuardAgainstWindowGone();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
@@ -181,12 +184,34 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<Pix
     return sent ? Presented::Sent : Presented::Nothing;
 }
 
+namespace {
+// About 18 pixels a line of the system box's font; the box's margins and button about 150.
+std::string SystemBoxLines(const std::string& text) {
+    SDL_Rect usable{0, 0, 800, 600};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const int room = std::clamp((usable.h - 150) / 18, 3, 40);
+    const std::string wrapped = media::WrapLines(text, 72);
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = wrapped.find('\n', start);
+        lines.push_back(wrapped.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    media::ElideMiddle(lines, static_cast<size_t>(room));
+    std::string out;
+    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+}  // namespace
+
 Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& text, const Surface* under,
                                   bool escCloses, const volatile sig_atomic_t* stop) {
     if (!window_ || !under || under->Empty()) {
         // Before the window is shown (a start-up error): a box of the system's own. SDL's box
-        // shows each line as given; 72 columns of its font stay well inside an 800-pixel screen.
-        const std::string lines = media::WrapLines(text, 72);
+        // shows each line as given, as tall as they need; 72 columns of its font stay well
+        // inside an 800-pixel screen, and the lines it gets leave room for its button.
+        const std::string lines = SystemBoxLines(text);
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), lines.c_str(), nullptr) != 0)
             std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
         return BoxEnd::Dismissed;

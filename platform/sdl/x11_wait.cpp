@@ -13,12 +13,17 @@ namespace {
 // Another client may destroy the window (`xdotool windowclose`, a window manager's kill):
 // the next draw into it then fails, and Xlib's default handler would end the process with
 // status 1 and leave the recording unfinished. A window gone is a window closed.
+// SDL also wakes its own event wait through a second connection (an event queued while it
+// waits sends the window a message there); when the window is destroyed before the server
+// reads that message, the refusal is reported as SDL closes that connection, after it has
+// put back the handler it found at its start. Set before SDL starts, that one is ours.
 int (*g_previousHandler)(Display*, XErrorEvent*) = nullptr;
+bool g_installed = false;
 bool g_windowGone = false;
 
 int OnXError(Display* dpy, XErrorEvent* error) {
     if (error->error_code == BadWindow || error->error_code == BadDrawable) {
-        if (!g_windowGone) {
+        if (!g_windowGone && SDL_WasInit(SDL_INIT_EVENTS)) {
             g_windowGone = true;
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -30,6 +35,14 @@ int OnXError(Display* dpy, XErrorEvent* error) {
 }
 }  // namespace
 #endif
+
+void GuardAgainstWindowGone() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (g_installed) return;
+    g_installed = true;
+    g_previousHandler = XSetErrorHandler(OnXError);
+#endif
+}
 
 namespace idle {
 int BlockMs(int64_t timerDueInMs, int64_t msSincePump) {
@@ -50,7 +63,7 @@ std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
         !info.info.x11.display)
         return nullptr;
-    if (!g_previousHandler) g_previousHandler = XSetErrorHandler(OnXError);
+    GuardAgainstWindowGone();
     return std::unique_ptr<X11Wait>(new X11Wait(info.info.x11.display));
 #else
     (void)window;

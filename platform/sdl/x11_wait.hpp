@@ -19,6 +19,12 @@ int BlockMs(int64_t timerDueInMs, int64_t msSincePump);
 bool MustPump(bool readable, bool alreadyQueued, int64_t msSincePump);
 }  // namespace idle
 
+// On X: a window destroyed under us (by another client, or before a message SDL sent it
+// on a connection of its own reached the server) is a close (SDL_QUIT once, while SDL's
+// events run), not Xlib's default end of the process with status 1. Call it before SDL
+// starts its video: SDL puts back the handler it found when it quits.
+void GuardAgainstWindowGone();
+
 class X11Wait {
 public:
     // Null when the window is not on an X server (Wayland, the dummy driver). On X it also

@@ -89,11 +89,13 @@ struct Player {
         form.Form_Load();
         rec.Begin(form, display);
     }
-    void Play(int pumps) {
+    // `during` runs once, at pump `at`, while this game plays.
+    void Play(int pumps, int at = -1, const std::function<void()>& during = {}) {
         form.Form_KeyDown(VK_Z);
         int n = 0;
         display.onPump = [&] {
-            if (++n >= pumps) throw Stop{};
+            if (++n == at) during();
+            if (n >= pumps) throw Stop{};
         };
         try {
             display.Run();
@@ -127,10 +129,12 @@ int ScoreOf(const fs::path& demo) {
 TEST(TwoGamesInOneFolder, OneClosedOnTheTitleLeavesTheOthersGameWhole) {
     AssetFolder folder;
     Player a(folder.str(), 1);
-    Player b(folder.str(), 2);
-    a.Play(60);
+    // Another game starts in the same folder while the first plays, and is closed on its title.
+    a.Play(60, 20, [&] {
+        Player b(folder.str(), 2);
+        b.rec.Closed(false);
+    });
     a.GameOver(700);
-    b.rec.Closed(false);
     EXPECT_EQ(ScoreOf(folder.path() / "last.demo"), 700);
     EXPECT_EQ(ScoreOf(folder.path() / "best.demo"), 700);
 }

@@ -2,7 +2,8 @@
 # Games played in the real window (xdotool under a private X server) and recorded:
 # an endless game to game over replays through every check to the same Dat.dat; one
 # closed at its game-over box ends at once and replays to that close; one closed mid-game
-# replays without error; --watch shows the replay tool's frames.
+# replays without error; --watch shows the replay tool's frames, and a signal at a watched
+# box ends the watch at once.
 # Usage: recording_window_test.sh ORBILINE ORBILINE_REPLAY ASSET_DIR WM_CLOSE
 set -u
 game_bin=$1
@@ -39,7 +40,8 @@ wait_end() {  # SECONDS what -> $status
 
 # The game's message box is up in the window: its title bar's blue fills a strip of it.
 box_up() {
-    import -window "$win" "$work/box.png" 2>/dev/null || return 1
+    # A capture of a window that goes away meanwhile may never return.
+    timeout 10 import -window "$win" "$work/box.png" 2>/dev/null || return 1
     local n
     n=$(convert "$work/box.png" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" \
         -format "%[fx:int(mean*w*h+0.5)]" info: 2>/dev/null)
@@ -172,12 +174,32 @@ import -window root "$work/shot.png" || fail "screenshot failed"
 convert "$work/shot.png" -crop "292x366+$wx+$wy" +repage "$work/watched.png"
 differ=$(compare -metric AE "$work/watched.png" "$work/png/000050.png" null: 2>&1)
 [ "$differ" = 0 ] || fail "the watched frame 50 differs from the replay's in $differ pixels"
-xdotool key --window "$win" Escape
+# Esc, pressed through the server to the focused window and let go only once the watch has
+# ended: sent to the window itself, the release would meet a window already gone (xdotool
+# then fails with BadWindow before letting go), and a key left down reaches the next
+# watch's window as a fresh Esc when it gets the focus.
+xdotool windowfocus --sync "$win" 2>/dev/null || xdotool windowfocus "$win"
+xdotool keydown Escape
 wait_end 5 "Esc while watching"
+xdotool keyup Escape
 [ "$status" = 0 ] || fail "watching ended with status $status: $(cat "$work/watch.log")"
 [ "$(cat "$save"/* | md5sum)" = "$sum_before" ] || fail "watching changed the player's files"
 
-# 6. A recording of another format is refused with a message, before any window.
+# 6. A game over watched: its first box comes up in the window; a SIGTERM there ends the
+#    watch at once, and its scratch folder goes with it.
+mkdir -p "$work/tmp"
+TMPDIR="$work/tmp" "$game_bin" --save-dir "$save" --scale 1 --watch "$(dirname "$0")/../demos/endings_gameover.demo" \
+    >"$work/watch2.log" 2>&1 &
+game_pid=$!
+x_wait_window '^Orbiline: endings_gameover\.demo$'
+wait_box || fail "watching the game over: no message box appeared: $(cat "$work/watch2.log")"
+kill -TERM "$game_pid"
+wait_end 2 "SIGTERM at a watched box"
+[ "$status" = 0 ] || fail "SIGTERM at a watched box: status $status: $(cat "$work/watch2.log")"
+[ -z "$(ls -A "$work/tmp")" ] || fail "the watch left $(ls -A "$work/tmp")"
+[ "$(cat "$save"/* | md5sum)" = "$sum_before" ] || fail "watching changed the player's files"
+
+# 7. A recording of another format is refused with a message, before any window.
 sed 's/^recording 1 /recording 99 /' "$work/closed.demo" >"$work/other.demo"
 "$game_bin" --watch "$work/other.demo" >/dev/null 2>"$work/other.err"
 status=$?
