@@ -26,7 +26,9 @@ TEST(Arithmetic, TableIsThisCLibrarysSinAndCos) {
     const TrigEntry* t = TrigTable(&n);
     ASSERT_GE(n, 321 + 12);  // at least a row per wave step and the ring's twelve
     for (int i = 0; i < n; ++i) {
-        if (i > 0) ASSERT_LT(t[i - 1].x, t[i].x) << "entry " << i;
+        if (i > 0) {
+            ASSERT_LT(t[i - 1].x, t[i].x) << "entry " << i;
+        }
         EXPECT_EQ(Bits(t[i].sin), Bits(std::sin(t[i].x))) << "sin " << std::hexfloat << t[i].x;
         EXPECT_EQ(Bits(t[i].cos), Bits(std::cos(t[i].x))) << "cos " << std::hexfloat << t[i].x;
         EXPECT_EQ(Bits(GameSin(t[i].x)), Bits(t[i].sin));

@@ -35,14 +35,19 @@ void EndOnSignal(int sig) {
 }
 
 // The pads' buttons are numbered as SDL numbers them.
-static_assert(pad::kSouth == SDL_CONTROLLER_BUTTON_A && pad::kEast == SDL_CONTROLLER_BUTTON_B &&
-              pad::kWest == SDL_CONTROLLER_BUTTON_X && pad::kStart == SDL_CONTROLLER_BUTTON_START &&
-              pad::kLeftShoulder == SDL_CONTROLLER_BUTTON_LEFTSHOULDER &&
-              pad::kRightShoulder == SDL_CONTROLLER_BUTTON_RIGHTSHOULDER &&
-              pad::kDpadUp == SDL_CONTROLLER_BUTTON_DPAD_UP &&
-              pad::kDpadDown == SDL_CONTROLLER_BUTTON_DPAD_DOWN &&
-              pad::kDpadLeft == SDL_CONTROLLER_BUTTON_DPAD_LEFT &&
-              pad::kDpadRight == SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+constexpr bool SameButton(pad::Button ours, SDL_GameControllerButton sdl) {
+    return static_cast<int>(ours) == static_cast<int>(sdl);
+}
+static_assert(SameButton(pad::kSouth, SDL_CONTROLLER_BUTTON_A) &&
+              SameButton(pad::kEast, SDL_CONTROLLER_BUTTON_B) &&
+              SameButton(pad::kWest, SDL_CONTROLLER_BUTTON_X) &&
+              SameButton(pad::kStart, SDL_CONTROLLER_BUTTON_START) &&
+              SameButton(pad::kLeftShoulder, SDL_CONTROLLER_BUTTON_LEFTSHOULDER) &&
+              SameButton(pad::kRightShoulder, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) &&
+              SameButton(pad::kDpadUp, SDL_CONTROLLER_BUTTON_DPAD_UP) &&
+              SameButton(pad::kDpadDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN) &&
+              SameButton(pad::kDpadLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT) &&
+              SameButton(pad::kDpadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT));
 
 }  // namespace
 
