@@ -1,6 +1,8 @@
 #include "platform/sdl/audio_out.hpp"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +15,30 @@ namespace {
 constexpr int kBufferSamples = 256;
 // More at once is a wall of noise; the oldest go first.
 constexpr size_t kMaxVoices = 24;
+
+// Sound libraries under SDL print their own complaints when there is no device (eight lines
+// without a sound card); the player gets our one line instead.
+class QuietStderr {
+public:
+    QuietStderr() {
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        saved_ = null < 0 ? -1 : fcntl(2, F_DUPFD_CLOEXEC, 3);
+        if (saved_ >= 0) dup2(null, 2);
+        if (null >= 0) close(null);
+    }
+    ~QuietStderr() {
+        if (saved_ < 0) return;
+        std::fflush(stderr);
+        dup2(saved_, 2);
+        close(saved_);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+private:
+    int saved_ = -1;
+};
 }  // namespace
 
 AudioOut::AudioOut(const std::string& folder, SoundSettings settings) : settings_(settings) {
@@ -22,7 +48,12 @@ AudioOut::AudioOut(const std::string& folder, SoundSettings settings) : settings
         std::fprintf(stderr, "orbiline: %s; playing without sound\n", error.c_str());
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    bool started = false;
+    {
+        QuietStderr quiet;
+        started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    }
+    if (!started) {
         std::fprintf(stderr, "orbiline: no sound: %s\n", SDL_GetError());
         return;
     }
@@ -34,7 +65,10 @@ AudioOut::AudioOut(const std::string& folder, SoundSettings settings) : settings
     want.callback = [](void* self, Uint8* stream, int len) { Callback(self, stream, len); };
     want.userdata = this;
     // No changes allowed: SDL converts to whatever the device wants.
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    {
+        QuietStderr quiet;
+        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
     if (device_ == 0) {
         std::fprintf(stderr, "orbiline: no sound: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

@@ -161,9 +161,12 @@ TEST(AudioOut, NoDeviceMeansOneLineAndSilence) {
         const char* folder;
         const char* said;
     };
+    // alsa with a device it does not know: the sound library's own complaints stay unseen.
     for (const Case& c : {Case{"no-such-driver", ORBILINE_ASSETS_DIR, "no sound"},
+                          Case{"alsa", ORBILINE_ASSETS_DIR, "no sound"},
                           Case{"dummy", "/nonexistent", "cannot read the sound"}}) {
         ASSERT_EQ(setenv("SDL_AUDIODRIVER", c.driver, 1), 0);
+        ASSERT_EQ(setenv("AUDIODEV", "orbiline-no-such-device", 1), 0);
         ::testing::internal::CaptureStderr();
         {
             AudioOut audio(c.folder, {});
@@ -177,6 +180,7 @@ TEST(AudioOut, NoDeviceMeansOneLineAndSilence) {
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     }
     ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    ASSERT_EQ(unsetenv("AUDIODEV"), 0);
 }
 
 }  // namespace
