@@ -5,19 +5,16 @@ Usage: compare_outputs.py NATIVE WEB_JS NODE      (exit 77, skipped, without ems
 """
 import difflib
 import os
-import shutil
 import subprocess
 import sys
+
+import web_tool
 
 
 def main():
     native, web, node = sys.argv[1:4]
     if not os.path.exists(web):
-        if shutil.which("emcc") is None:
-            print("SKIPPED: emscripten is not installed (tools/install-deps.sh web installs it)")
-            return 77
-        print("FAILED: %s is missing although emscripten is installed (its build failed?)" % web)
-        return 1
+        return web_tool.missing(web)
     a = subprocess.run([native], capture_output=True, text=True, check=True).stdout
     b = subprocess.run([node, web], capture_output=True, text=True, check=True).stdout
     if a != b:

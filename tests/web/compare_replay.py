@@ -13,6 +13,8 @@ import shutil
 import subprocess
 import sys
 
+import web_tool
+
 
 def prepare(folder, assets, demo):
     shutil.rmtree(folder, ignore_errors=True)
@@ -33,11 +35,7 @@ def node_command(node):
 def main():
     native, web, node, assets, work, demo = sys.argv[1:7]
     if not os.path.exists(web):
-        if shutil.which("emcc") is None:
-            print("SKIPPED: emscripten is not installed (tools/install-deps.sh web installs it)")
-            return 77
-        print("FAILED: %s is missing although emscripten is installed (its build failed?)" % web)
-        return 1
+        return web_tool.missing(web)
     runs = {}
     for name, command in (("native", [native]), ("web", node_command(node) + [web])):
         folder = os.path.join(work, name)
