@@ -22,7 +22,8 @@ std::string Trim(const std::string& s) {
 
 // "Z, Space, Keypad 8": key names separated by commas. False with *bad naming the first
 // name the backend does not know.
-bool ParseList(const KeyNaming& naming, const std::string& text, std::vector<int32_t>* keys, std::string* bad) {
+bool ParseList(const KeyNaming& naming, const std::string& text, std::vector<int32_t>* keys,
+               std::string* bad) {
     keys->clear();
     size_t start = 0;
     for (;;) {

@@ -104,8 +104,8 @@ std::string PageKeyScript(const KeyBindings& keys, bool watching) {
         } else if (keys.HeldByGameAction(key) || (keys.Is(Action::Pause, key) && key != escape)) {
             flags = "g";
         }
-        out += std::string(kKeys[key - 1].code) + " " + std::to_string(key) + " " + (flags.empty() ? "-" : flags) +
-               "\n";
+        out += std::string(kKeys[key - 1].code) + " " + std::to_string(key) + " " +
+               (flags.empty() ? "-" : flags) + "\n";
     }
     return out;
 }

@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "fileio/paths.hpp"
-#include "platform/input/page_keys.hpp"
 #include "platform/headless/headless_display.hpp"
+#include "platform/input/page_keys.hpp"
 #include "platform/media/media.hpp"
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"

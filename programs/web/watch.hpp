@@ -13,6 +13,7 @@ namespace orbiline::web {
 // status (0 watched, 2 unreadable, 3 not the game it recorded, 1 any other failure);
 // the page hears how it went. The demo's sounds go to `audio`; the mute keys switch it for
 // this watch only, as the window's --watch does.
-int Watch(const std::string& demo, const std::string& pictures, const std::string& scoresFrom, WebAudio& audio);
+int Watch(const std::string& demo, const std::string& pictures, const std::string& scoresFrom,
+          WebAudio& audio);
 
 }  // namespace orbiline::web

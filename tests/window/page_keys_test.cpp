@@ -25,6 +25,7 @@ bool RefusedOnPurpose(const std::string& name) {
     // The rarer keypad keys (calculator keypads; browsers give most of them no code).
     if (name.rfind("Keypad ", 0) == 0) return true;
     // Media, system and office keys: the system or the browser takes them first.
+    // clang-format off
     static const std::set<std::string> others = {
         "Power", "Execute", "Help", "Menu", "Select", "Stop", "Again", "Undo", "Cut", "Copy", "Paste", "Find",
         "Mute", "VolumeUp", "VolumeDown", "AltErase", "SysReq", "Cancel", "Clear", "Prior", "Separator", "Out",
@@ -34,6 +35,7 @@ bool RefusedOnPurpose(const std::string& name) {
         "AC Stop", "AC Refresh", "AC Bookmarks", "BrightnessDown", "BrightnessUp", "DisplaySwitch",
         "KBDIllumToggle", "KBDIllumDown", "KBDIllumUp", "Eject", "Sleep", "App1", "App2", "AudioRewind",
         "AudioFastForward", "SoftLeft", "SoftRight", "Call", "EndCall"};
+    // clang-format on
     return others.count(name) > 0;
 }
 
@@ -58,11 +60,13 @@ TEST(PageKeys, EveryNameTheWindowAcceptsIsTheSameKeyOrRefused) {
         const int32_t page = PageKeyNumber(name);
         if (page) {
             ++mapped;
-            EXPECT_EQ(SDL_GetKeyFromName(PageKeys()[page - 1].name), sdl) << name << " is another key in the page";
+            EXPECT_EQ(SDL_GetKeyFromName(PageKeys()[page - 1].name), sdl)
+                << name << " is another key in the page";
             continue;
         }
         ++refused;
-        EXPECT_TRUE(RefusedOnPurpose(name) || name == "é") << "\"" << name << "\": the page has no key for it";
+        EXPECT_TRUE(RefusedOnPurpose(name) || name == "é")
+            << "\"" << name << "\": the page has no key for it";
         std::vector<std::string> warnings;
         const KeyBindings keys = PageFrom({{"fire", name}}, &warnings);
         EXPECT_EQ(warnings, std::vector<std::string>{"[keys] fire: no key is called \"" + name +
@@ -72,7 +76,8 @@ TEST(PageKeys, EveryNameTheWindowAcceptsIsTheSameKeyOrRefused) {
     // The window says the same of a name it does not know.
     std::vector<std::string> warnings;
     KeyMap::FromSettings({{"fire", "Banana"}}, &warnings);
-    EXPECT_EQ(warnings, std::vector<std::string>{"[keys] fire: no key is called \"Banana\"; fire keeps its default keys"});
+    EXPECT_EQ(warnings, std::vector<std::string>{
+                            "[keys] fire: no key is called \"Banana\"; fire keeps its default keys"});
     EXPECT_GT(mapped, 100);
     EXPECT_GT(refused, 50);
 }
@@ -103,9 +108,9 @@ TEST(PageKeys, SettingsMeanTheSameInTheWindowAndThePage) {
         {{"fire", "X"}},
         {{"fire", "Q"}, {"dust", "Q"}},
         {{"mute", "P"}},
-        {{"fire", "M"}},          // the mute key: fire keeps Z, M still mutes
-        {{"fire", "Escape"}},     // a pause key
-        {{"fire", "F11"}},        // the fullscreen key
+        {{"fire", "M"}},       // the mute key: fire keeps Z, M still mutes
+        {{"fire", "Escape"}},  // a pause key
+        {{"fire", "F11"}},     // the fullscreen key
         {{"pause", "Space"}, {"mute", "F2"}, {"fullscreen", "F10"}},
         {{"fire", "Space, Banana"}},
         {{"dust", " , "}},
@@ -118,7 +123,8 @@ TEST(PageKeys, SettingsMeanTheSameInTheWindowAndThePage) {
         const std::string what = lines.empty() ? "defaults" : lines[0].first + "=" + lines[0].second;
         EXPECT_EQ(pageSaid, windowSaid) << what;
         for (int a = 0; a < kActionCount; ++a)
-            EXPECT_EQ(page.Describe(Action(a)), window.Describe(Action(a))) << what << ": " << ActionName(Action(a));
+            EXPECT_EQ(page.Describe(Action(a)), window.Describe(Action(a)))
+                << what << ": " << ActionName(Action(a));
         for (int i = 1; i <= PageKeyCount(); ++i) {
             const SDL_Keycode sdl = SDL_GetKeyFromName(PageKeys()[i - 1].name);
             EXPECT_EQ(page.GameKeyOf(i), window.GameKeyOf(sdl)) << what << ": " << PageKeys()[i - 1].name;
@@ -139,9 +145,10 @@ TEST(PageKeys, ScriptFlags) {
     std::vector<std::string> warnings;
     const std::string defaults = "\n" + PageKeyScript(KeyBindings(PageKeyNaming()), false);
     const std::string chosen =
-        "\n" + PageKeyScript(PageFrom({{"fire", "Space"}, {"mute", "F2"}, {"fullscreen", "F10"}, {"pause", "P"}},
-                                      &warnings),
-                             false);
+        "\n" +
+        PageKeyScript(
+            PageFrom({{"fire", "Space"}, {"mute", "F2"}, {"fullscreen", "F10"}, {"pause", "P"}}, &warnings),
+            false);
     const std::string watching = "\n" + PageKeyScript(PageFrom({{"mute", "F2"}}, &warnings), true);
     ASSERT_TRUE(warnings.empty());
     struct Row {
@@ -149,13 +156,13 @@ TEST(PageKeys, ScriptFlags) {
         const char* code;
         const char* flags;
     };
-    for (const Row& r : {Row{defaults, "KeyZ", "g"}, Row{defaults, "ArrowUp", "g"}, Row{defaults, "KeyP", "g"},
-                         Row{defaults, "Pause", "g"}, Row{defaults, "Escape", "-"}, Row{defaults, "KeyM", "m"},
-                         Row{defaults, "F11", "-"}, Row{defaults, "Space", "-"}, Row{defaults, "Enter", "-"},
-                         Row{chosen, "Space", "g"}, Row{chosen, "KeyZ", "-"}, Row{chosen, "F2", "m"},
-                         Row{chosen, "KeyM", "-"}, Row{chosen, "F10", "f"}, Row{chosen, "Pause", "-"},
-                         Row{watching, "KeyP", "g"}, Row{watching, "KeyZ", "-"}, Row{watching, "F2", "m"},
-                         Row{watching, "KeyM", "-"}})
+    for (const Row& r : {Row{defaults, "KeyZ", "g"}, Row{defaults, "ArrowUp", "g"},
+                         Row{defaults, "KeyP", "g"}, Row{defaults, "Pause", "g"},
+                         Row{defaults, "Escape", "-"}, Row{defaults, "KeyM", "m"}, Row{defaults, "F11", "-"},
+                         Row{defaults, "Space", "-"}, Row{defaults, "Enter", "-"}, Row{chosen, "Space", "g"},
+                         Row{chosen, "KeyZ", "-"}, Row{chosen, "F2", "m"}, Row{chosen, "KeyM", "-"},
+                         Row{chosen, "F10", "f"}, Row{chosen, "Pause", "-"}, Row{watching, "KeyP", "g"},
+                         Row{watching, "KeyZ", "-"}, Row{watching, "F2", "m"}, Row{watching, "KeyM", "-"}})
         EXPECT_EQ(flags(r.script, r.code), r.flags) << r.code;
     EXPECT_EQ(std::count(defaults.begin(), defaults.end(), '\n'), PageKeyCount() + 1);
 }
