@@ -168,6 +168,7 @@ int SdlDisplay::VirtualKeyOf(int32_t key) {
 
 void SdlDisplay::CreateWindow() {
     std::string error;
+    screen_.SetFullscreenFit(settings_.sharpFit ? Fit::Sharp : Fit::Whole);
     if (!screen_.Open(window_->Caption, window_->ClientWidth, window_->ClientHeight,
                       options_.scale ? options_.scale : settings_.scale, settings_.fullscreen, &error)) {
         std::fprintf(stderr, "orbiline: %s\n", error.c_str());
