@@ -12,6 +12,7 @@
 #include "platform/media/font_choice.hpp"
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "platform/sdl/title_hint.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "shell/form1.hpp"
@@ -120,6 +121,7 @@ int main(int argc, char** argv) {
     recording->Listen(form->random);
     if (!languageGiven) orbiline::ParseLanguage(display->Settings().language, &language);
     form->language = language;
+    display->SetStartHint(orbiline::StartHintText(display->Keys(), language == orbiline::Language::English));
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
     sound.Begin(*form);
