@@ -474,6 +474,11 @@ var LibraryOrbiline = {
     });
   },
 
+  orb_key_help: function(text) {
+    var help = typeof document !== 'undefined' && document.getElementById('key-help');
+    if (help) help.textContent = UTF8ToString(text);
+  },
+
   // The game is over: the page starts afresh.
   orb_ended: function(status) {
     if (Module.onEnded) Module.onEnded(status);

@@ -38,6 +38,8 @@ void orb_store_lock(const char* name);
 void orb_store_keep(const char* name);
 // The page's keys, as platform/input/page_keys.hpp's PageKeyScript gives them.
 void orb_keys(const char* script);
+// The keys of the player's choosing, for the page's line of key help.
+void orb_key_help(const char* text);
 // Tells the page that the game has ended with this status.
 void orb_ended(int status);
 }

@@ -44,6 +44,13 @@ int main(int argc, char** argv) {
     audio.SetMuted(settings.mute);
     const bool watching = argc == 3 && std::strcmp(argv[1], "--watch") == 0;
     orb_keys(orbiline::PageKeyScript(keys, watching).c_str());
+    if (!settings.keys.empty()) {  // the page's line of key help names the player's keys
+        std::string help;
+        for (int a = 0; a < orbiline::kActionCount; ++a)
+            help += std::string(a ? " · " : "") + orbiline::ActionName(orbiline::Action(a)) + " " +
+                    keys.Describe(orbiline::Action(a));
+        orb_key_help(help.c_str());
+    }
     if (watching) {
         orb_ended(orbiline::web::Watch(argv[2], kPictures, kSave, audio));
         for (;;) orb_wait(-1);  // the page starts afresh

@@ -170,6 +170,10 @@ def main():
         d.refresh()
         wait_for("the title", lambda: frames(d) > 0, 30)
         said = [e["message"] for e in d.get_log("browser")]
+        help_line = d.find_element(By.ID, "key-help").text
+        check("left A" in help_line and "fire Space" in help_line and "shield C" in help_line and
+              "pause P, Pause, Escape" in help_line and "mute F2" in help_line,
+              "the page's key help names the keys in force: %r" % help_line)
         for w in WARNINGS:
             check(any(w in m for m in said), "the page says, as the window does: %s" % w)
 
