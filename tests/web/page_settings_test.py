@@ -61,6 +61,26 @@ def mute_setting(d):
     return m and int(m.group(1))
 
 
+def kept_file(d, name):
+    """A file of the save folder as IndexedDB holds it (what the next visit starts from)."""
+    data = d.execute_async_script("""
+        var done = arguments[arguments.length - 1], name = arguments[0];
+        var req = indexedDB.open('orbiline', 1);
+        req.onerror = function() { done(null); };
+        req.onsuccess = function() {
+          var get = req.result.transaction('files', 'readonly').objectStore('files').get(name);
+          get.onsuccess = function() {
+            var b = get.result, s = '';
+            req.result.close();
+            if (!b) { done(null); return; }
+            for (var i = 0; i < b.length; i++) s += String.fromCharCode(b[i]);
+            done(s);
+          };
+          get.onerror = function() { done(null); };
+        };""", name)
+    return None if data is None else data.encode("latin-1")
+
+
 def press(d, key, seconds=0.0):
     ActionChains(d).key_down(key).pause(seconds).key_up(key).perform()
 
@@ -139,7 +159,12 @@ def play_with_chosen_keys(d, work):
                   sound(d)["started"] == muted["started"],
                   "the chosen mute key silences the page, M does not, the sound button says so: %r -> %r -> %r" %
                   (before, muted, sound(d)))
-            check(mute_setting(d) == 1, "muting is written to the page's settings.ini")
+            end = time.time() + 10  # IndexedDB is written in the background
+            while time.time() < end and not re.search(rb"^mute=1$", kept_file(d, "settings.ini") or b"", re.M):
+                time.sleep(0.2)
+            check(mute_setting(d) == 1 and
+                  re.search(rb"^mute=1$", kept_file(d, "settings.ini") or b"", re.M) is not None,
+                  "muting is written to the page's settings.ini and kept in the browser")
     ActionChains(d).key_up(Keys.SPACE).perform()
     print("     game over after %.0f s" % (time.time() - start), flush=True)
     return presses
@@ -165,7 +190,7 @@ def main():
         d.find_element(By.CSS_SELECTOR, "#settings summary").click()
         d.execute_script("document.getElementById('settings-text').value = arguments[0]", SETTINGS)
         d.find_element(By.ID, "settings-save").click()
-        wait_for("the settings saved", lambda: b"fire=Space" in (save_file(d, "settings.ini") or b""), 10)
+        wait_for("the settings kept", lambda: b"fire=Space" in (kept_file(d, "settings.ini") or b""), 10)
         d.get_log("browser")
         d.refresh()
         wait_for("the title", lambda: frames(d) > 0, 30)
@@ -205,7 +230,7 @@ def main():
               "muted after a reload: %r" % sound(d))
         d.find_element(By.ID, "mute").click()
         wait_for("the sound on", lambda: not sound(d)["muted"], 10)
-        wait_for("the setting kept", lambda: mute_setting(d) == 0, 10)
+        wait_for("the setting kept", lambda: re.search(rb"^mute=0$", kept_file(d, "settings.ini") or b"", re.M), 10)
         d.refresh()
         wait_for("the title", lambda: frames(d) > 0, 30)
         check(not sound(d)["muted"] and sound(d)["button"] == "Sound on" and mute_setting(d) == 0,
