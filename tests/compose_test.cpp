@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/coverage.hpp"
@@ -668,6 +671,58 @@ TEST(Pictures, EveryCutShortFileIsRefused) {
     const auto untrailed = media::LoadPictureFile(cut.string(), &error);
     ASSERT_TRUE(untrailed) << error;
     EXPECT_TRUE(*untrailed == *full);
+}
+
+// Read syscalls made by this process so far.
+long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        long n = 0;
+        io >> n;
+        if (key == "syscr:") return n;
+    }
+    return -1;
+}
+
+// A file rewritten in the same second, even to the same size, is read and decoded again; a
+// file left alone for a while is not read again at all, until it is written.
+TEST(Pictures, RewrittenFilesAreSeenSettledOnesNotReread) {
+    AssetFolder folder;
+    const std::string bytes = ReadBytes(folder.path() / "title.gif");
+    ASSERT_GT(bytes.size(), 20u);
+    ASSERT_TRUE(static_cast<uint8_t>(bytes[10]) & 0x80);  // a colour table right after the header
+    std::string recoloured = bytes;
+    recoloured[13] = static_cast<char>(recoloured[13] ^ 0x55);  // the first colour's red
+    const fs::path file = folder.path() / "picture.gif";
+    std::string error;
+    auto load = [&] {
+        auto p = media::LoadPictureFile(file.string(), &error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    };
+    WriteBytes(file, bytes);
+    const auto first = load();
+    WriteBytes(file, recoloured);
+    const auto second = load();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(*first == *second);
+    WriteBytes(file, bytes);
+    EXPECT_TRUE(*load() == *first);
+
+    // Unchanged for longer than a file system's clock can be coarse.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    const auto settled = load();
+    // Reading the count is a read itself.
+    const long once = ReadCalls();
+    const long counting = ReadCalls() - once;
+    const long reads = ReadCalls();
+    ASSERT_GE(reads, 0);
+    EXPECT_EQ(load(), settled);
+    EXPECT_EQ(ReadCalls() - reads, counting);
+    WriteBytes(file, recoloured);
+    const long before = ReadCalls();
+    EXPECT_TRUE(*load() == *second);
+    EXPECT_GT(ReadCalls() - before, counting);
 }
 
 TEST(Pictures, DamagedStructureIsRefusedWithItsReason) {
