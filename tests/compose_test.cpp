@@ -168,12 +168,13 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     Step("a longer caption");
     g.form.Label11.Visible = false;
     Step("a label hidden");
-    win.Own.SetPixel(250, 340, RGB(9, 9, 9));
-    win.MarkOwn(250, 340, 1, 1);
+    // The window's own surface lies under the playfield, where the gauge goes.
+    win.Own.SetPixel(150 - win.OwnX, 330 - win.OwnY, RGB(9, 9, 9));
+    win.MarkOwn(150, 330, 1, 1);
     Step("drawn on the window's own surface, saying where");
-    EXPECT_TRUE(Redrew(250, 340));
-    EXPECT_FALSE(Redrew(270, 360)) << "only where it was drawn";
-    win.Own.SetPixel(20, 20, RGB(9, 9, 8));
+    EXPECT_TRUE(Redrew(150, 330));
+    EXPECT_FALSE(Redrew(20, 330)) << "only where it was drawn";
+    win.Own.SetPixel(0, 0, RGB(9, 9, 8));
     ++win.OwnRevision;
     const PixelBox anywhere = Step("drawn on the window's own surface, not saying where");
     EXPECT_EQ(anywhere.X1 - anywhere.X0, win.ClientWidth);
@@ -432,9 +433,20 @@ TEST_F(ComposePlay, NumbersFitTheirFrames) {
 }
 
 TEST_F(ComposePlay, WindowLabelsAndOwnSurface) {
-    g.form.win.Own.FillBox(10, 326, 30, 12, RGB(0, 255, 255));  // where the gauge goes
+    // The window's own surface holds the gauge's box and lies there; black around it.
+    Window& win = g.form.win;
+    ASSERT_EQ(win.Own.Width(), 180);
+    ASSERT_EQ(win.Own.Height(), 12);
+    win.Own.Fill(RGB(0, 255, 255));
     const Surface out = Composed(g);
-    EXPECT_EQ(out.Pixel(20, 330), RGB(0, 255, 255));
+    const PixelBox own{win.OwnX, win.OwnY, win.OwnX + 180, win.OwnY + 12};
+    EXPECT_EQ(own.X0, 10);
+    EXPECT_EQ(own.Y0, 326);
+    for (int y = own.Y0 - 1; y <= own.Y1; ++y)
+        for (int x = own.X0 - 1; x <= own.X1; ++x) {
+            const bool inside = x >= own.X0 && x < own.X1 && y >= own.Y0 && y < own.Y1;
+            ASSERT_EQ(out.Pixel(x, y), inside ? RGB(0, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+        }
 
     // Lives: grey box at 10, 346 of the caption's size, yellow stars in it.
     const Control& l6 = g.form.Label6;
