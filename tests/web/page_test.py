@@ -29,7 +29,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-SITE, REPLAY, DEMOS, WORK = sys.argv[1:5]
+# From the command line in main(); tests/web/page_settings_test.py imports the helpers.
+SITE = REPLAY = DEMOS = WORK = None
 # The title's mode menu: the only captions on the title. Elsewhere the page's pixels are
 # the native ones exactly; inside, the browser's text engine draws the glyphs.
 MENU_BOX = (40, 230, 260, 315)
@@ -227,7 +228,7 @@ def two_windows(url):
         for w in windows:
             d.switch_to.window(w)
             d.execute_script("""var at = arguments[0];
-                setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); },
+                setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'})); },
                            at - Date.now());""", at)
         # Each window's table as it saved it, shown with the box after the save.
         tables = []
@@ -236,7 +237,7 @@ def two_windows(url):
             wait_for("the box after the save", lambda: message_box(d)[1] == 2 and message_box(d)[0] is not None, 60)
             tables.append(score_table(save_file(d, "Dat.dat")))
             d.execute_script("window.orbilineBeforeEnd = 1;"
-                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}))")
+                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'}))")
         wait_for("the page again", lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
                  30)
         kept = score_table(save_file(d, "Dat.dat"))
@@ -250,6 +251,8 @@ def two_windows(url):
 
 
 def main():
+    global SITE, REPLAY, DEMOS, WORK
+    SITE, REPLAY, DEMOS, WORK = sys.argv[1:5]
     if not os.path.exists(os.path.join(SITE, "orbiline.wasm")):
         print("SKIPPED: the page is not built (emscripten is not installed)")
         return 77
