@@ -133,10 +133,10 @@ idle)
     "$prog" >/dev/null 2>&1 &
     game=$!
     sleep 4
-    switches() { cat /proc/"$game"/task/*/status | awk '/ctxt_switches/{n+=$2} END{print n}'; }
+    switches() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches/{n+=$2} END{print n}'; }
     s0=$(switches)
     sleep "$secs"
-    echo "wakeups (context switches, all threads) on the title: $(( ($(switches) - s0) / secs )) a second"
+    echo "wakeups (voluntary context switches, all threads) on the title: $(( ($(switches) - s0) / secs )) a second"
     timeout -s INT "$secs" strace -f -c -o "$out/idle.strace" -p "$game" >/dev/null 2>&1 || true
     head -20 "$out/idle.strace"
     ;;
