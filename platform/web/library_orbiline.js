@@ -376,14 +376,9 @@ var LibraryOrbiline = {
       }
     }
     return Asyncify.handleAsync(function() {
-      return createImageBitmap(new Blob([copy], {type: 'image/gif'})).then(function(bitmap) {
-        var c = document.createElement('canvas');
-        c.width = bitmap.width;
-        c.height = bitmap.height;
-        var ctx = c.getContext('2d', {willReadFrequently: true});
-        ctx.drawImage(bitmap, 0, 0);
-        ORB.pictures = ctx.getImageData(0, 0, c.width, c.height);
-        return (c.width << 16) | c.height;
+      return Module.decodePicture(copy).then(function(image) {
+        ORB.pictures = image;
+        return (image.width << 16) | image.height;
       }, function() { return 0; });
     });
   },

@@ -6,6 +6,7 @@ to two actions or a name the page does not know is refused with the window's mes
 the action keeps its defaults; the mute key shows its notice over the picture, silences the
 page and is remembered over a reload, as the page's sound button is; a demo watched in the
 page sounds after the viewer's first key, and its mute key switches the sound for the watch only.
+On the way: a picture the page did not decode while loading is decoded by the game's own call.
 
     page_settings_test.py SITE_DIR ORBILINE_REPLAY DEMO_DIR WORK_DIR
 """
@@ -82,6 +83,31 @@ def mute_notice(d, work):
     check(ImageChops.difference(paused, after).getbbox() is None, "the notice goes after a second, paused or not")
 
 
+def late_picture(d):
+    """A picture the page did not decode while loading is decoded by the game's own call
+    (the same decode as the page's, Module.decodePicture), and shown."""
+    title = d.execute_script("""
+        var FS = Module.FS, before = FS.readFile('/game/title.gif');
+        Module.decodedPictures.length = 0;
+        var decode = Module.decodePicture;
+        window.orbilineDecodes = [];
+        Module.decodePicture = function(bytes) {
+          return decode(bytes).then(function(image) {
+            window.orbilineDecodes.push([image.width, image.height]);
+            return image;
+          });
+        };
+        FS.writeFile('/game/title.gif', FS.readFile('/game/title2.gif'));
+        return Array.from(before);""")
+    decodes = wait_for("the game's decode", lambda: d.execute_script("return window.orbilineDecodes"), 10)
+    d.execute_script("Module.FS.writeFile('/game/title.gif', new Uint8Array(arguments[0]))", title)
+    wait_for("the title picture back", lambda: len(d.execute_script("return window.orbilineDecodes")) > 1, 10)
+    shown = frames(d)
+    wait_for("the title going on", lambda: frames(d) > shown + 20, 10)
+    check(decodes[0][0] > 100 and decodes[0][1] > 100,
+          "a picture decoded late goes through the page's decode and the title goes on: %r" % decodes)
+
+
 def play_with_chosen_keys(d, work):
     """A game started with Space and played with A and D, the arrows and Z pressed on the way
     (no longer the game's), until its first box. Returns how often A and D were pressed."""
@@ -135,6 +161,7 @@ def main():
         d.get(url)
         wait_for("the title", lambda: frames(d) > 0, 30)
         check(sound(d)["button"] == "Sound on", "the sound button says the sound is on at first")
+        late_picture(d)
         d.find_element(By.CSS_SELECTOR, "#settings summary").click()
         d.execute_script("document.getElementById('settings-text').value = arguments[0]", SETTINGS)
         d.find_element(By.ID, "settings-save").click()

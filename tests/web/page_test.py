@@ -335,6 +335,9 @@ def main():
         d.execute_script("window.orbilineBeforeWatch = 1")
         d.find_element(By.ID, "watch").send_keys(recording)
         wait_for("the watch to start", lambda: d.execute_script("return !window.orbilineBeforeWatch"), 20)
+        # Gone when the page starts again after the watch (its last box may be closed below
+        # before the console shows the watch's last line).
+        d.execute_script("window.orbilineBeforeSettings = 1")
         def watched_line():
             log.extend(d.get_log("browser"))
             return [e["message"] for e in log if "watched" in e["message"]]
@@ -347,7 +350,6 @@ def main():
 
         # Settings: the language chosen in the page is checked and written by the game's own
         # code, kept over a reload and taken at the next start; a file it refuses is not kept.
-        d.execute_script("window.orbilineBeforeSettings = 1")
         close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeSettings"))
         wait_for("the title again", lambda: frames(d) > 0, 30)
         japanese = canvas_image(d).crop(MENU_BOX)
