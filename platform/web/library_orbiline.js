@@ -224,8 +224,10 @@ var LibraryOrbiline = {
     },
   },
 
-  orb_present__deps: ['$ORB'],
-  orb_present: function(pixels, w, h, x0, y0, x1, y1) {
+  // The image is kept in the program's memory as the canvas takes it (RGBA bytes,
+  // platform/web/canvas_pixels.cpp): the canvas draws straight from there.
+  orb_canvas_put__deps: ['$ORB'],
+  orb_canvas_put: function(rgba, w, h, x0, y0, x1, y1) {
     var canvas = Module.canvas;
     if (!canvas) return;
     if (canvas.width !== w || canvas.height !== h) {
@@ -234,26 +236,20 @@ var LibraryOrbiline = {
       ORB.image = null;
       if (Module.layout) Module.layout();
     }
-    if (!ORB.image) {
-      ORB.context = canvas.getContext('2d');
-      ORB.image = ORB.context.createImageData(w, h);
-      ORB.image32 = new Uint32Array(ORB.image.data.buffer);
+    if (!ORB.context) {
+      // Opaque, and drawn without waiting for the page's compositing: the canvas is not
+      // copied aside before each new image (half the browser's work per frame).
+      ORB.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
+    }
+    // A new buffer, or the memory grew (the old view is then empty): all of it again.
+    if (!ORB.image || ORB.image.data.buffer !== HEAPU8.buffer || ORB.imageAt !== rgba) {
+      ORB.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+      ORB.imageAt = rgba;
       x0 = y0 = 0;
       x1 = w;
       y1 = h;
     }
-    // Only the rows and columns that changed: 0x00RRGGBB to the canvas's RGBA bytes.
-    x0 = Math.max(0, x0); y0 = Math.max(0, y0); x1 = Math.min(w, x1); y1 = Math.min(h, y1);
-    if (x1 > x0 && y1 > y0) {
-      var dst = ORB.image32, src = HEAPU32, at = pixels >> 2;
-      for (var y = y0; y < y1; y++) {
-        for (var i = y * w + x0, end = y * w + x1; i < end; i++) {
-          var c = src[at + i];
-          dst[i] = 0xFF000000 | (c & 0xFF) << 16 | c & 0xFF00 | (c >> 16) & 0xFF;
-        }
-      }
-      ORB.context.putImageData(ORB.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
-    }
+    if (x1 > x0 && y1 > y0) ORB.context.putImageData(ORB.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     if (Module.onPresent) Module.onPresent();
   },
 
