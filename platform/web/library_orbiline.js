@@ -217,6 +217,13 @@ var LibraryOrbiline = {
         });
       });
     },
+    // Work the title does not need waits until the first picture is drawn.
+    drawn: false,
+    waiting: [],
+    afterFirstImage: function(f) {
+      if (ORB.drawn) f();
+      else ORB.waiting.push(f);
+    },
     saveFile: function(name, bytes) {
       var path = ORB.saveFolder + '/' + name;
       if (bytes) FS.writeFile(path, bytes);
@@ -251,6 +258,10 @@ var LibraryOrbiline = {
     }
     if (x1 > x0 && y1 > y0) ORB.context.putImageData(ORB.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     if (Module.onPresent) Module.onPresent();
+    if (!ORB.drawn) {
+      ORB.drawn = true;
+      setTimeout(function() { ORB.waiting.splice(0).forEach(function(f) { f(); }); }, 0);
+    }
   },
 
   // Takes the next event into out[0..3]; false when none is waiting.
