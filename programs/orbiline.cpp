@@ -12,6 +12,7 @@
 #include "platform/media/font_choice.hpp"
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "platform/sdl/title_hint.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "shell/form1.hpp"
@@ -40,7 +41,8 @@ const orbiline::cli::Program kProgram{
     "F11 or Alt+Enter switches fullscreen; on the title Esc or Q quits.\n"
     "\n"
     "Settings, in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/):\n"
-    "  [window]  scale=N, fullscreen=0|1 (kept as you choose them)\n"
+    "  [window]  scale=N, fullscreen=0|1 (kept as you choose them); fit=whole|sharp (set by\n"
+    "            hand: fullscreen by whole factors, or filling the screen with sharp pixels)\n"
     "  [sound]   volume=0..100, mute=0|1\n"
     "  [keys]    up, down, left, right, fire, dust, shield, pause, mute, fullscreen: each a list\n"
     "            of SDL key names separated by commas, e.g. fire = Space, Z\n"
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     recording->Listen(form->random);
     if (!languageGiven) orbiline::ParseLanguage(display->Settings().language, &language);
     form->language = language;
+    display->SetStartHint(orbiline::StartHintText(display->Keys(), language == orbiline::Language::English));
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
     sound.Begin(*form);

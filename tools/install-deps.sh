@@ -23,6 +23,8 @@ profile_packages() {
             echo libgtest-dev libbenchmark-dev python3
             # the real-window tests: a private X server, window control, screenshots
             echo xvfb xdotool x11-utils imagemagick python3-pil
+            # a window manager for the fullscreen test, as players have one
+            echo openbox
             # sanitizer and fuzzing builds
             echo clang libclang-rt-dev
             # the formatting check

@@ -1,43 +1,29 @@
-// The keys of the player's choosing: each action a list of SDL key names, read from the
-// [keys] section of settings.ini. A key given to two actions, an unknown name or an empty
-// list leaves that action on its default keys, with one line of warning for it.
+// The window's keys of the player's choosing (platform/input/key_bindings.hpp), named and
+// numbered as SDL names and numbers them: key codes, SDL's key names.
 #pragma once
-#include <array>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "platform/input/key_bindings.hpp"
+
 namespace orbiline {
 
-enum class Action : uint8_t { Up, Down, Left, Right, Fire, Dust, Shield, Pause, Mute, Fullscreen };
-constexpr int kActionCount = static_cast<int>(Action::Fullscreen) + 1;
+// SDL's names and key codes.
+const KeyNaming& SdlKeyNaming();
 
-// The action's name in settings.ini ("fire").
-const char* ActionName(Action a);
-
-class KeyMap {
+class KeyMap : public KeyBindings {
 public:
     // Today's keys: the arrows, Z X C, P Pause Escape, M, F11.
-    KeyMap();
-    // From the [keys] lines, as (name, value) pairs in file order. Unknown action names and
-    // bad lists are reported in *warnings (one line each) and change nothing.
+    KeyMap() : KeyBindings(SdlKeyNaming()) {}
     static KeyMap FromSettings(const std::vector<std::pair<std::string, std::string>>& lines,
-                               std::vector<std::string>* warnings);
-
-    const std::vector<int32_t>& Keys(Action a) const { return keys_[static_cast<int>(a)]; }
-    bool Is(Action a, int32_t sym) const;
-    // Whether the key is given to an action other than pause (which the title does not use).
-    bool HeldByGameAction(int32_t sym) const;
-    // The virtual-key code the game gets for an SDL key: the game action's own code for a
-    // key of up..shield, 0 for the default keys of an action moved elsewhere, else the plain
-    // mapping (SdlDisplay::VirtualKeyOf; the window handles its own keys before this).
-    int GameKeyOf(int32_t sym) const;
-    // The names of an action's keys as settings.ini writes them ("P, Pause, Escape").
-    std::string Describe(Action a) const;
+                               std::vector<std::string>* warnings) {
+        return KeyMap(KeyBindings::FromSettings(SdlKeyNaming(), lines, warnings));
+    }
 
 private:
-    std::array<std::vector<int32_t>, kActionCount> keys_;
+    explicit KeyMap(KeyBindings b) : KeyBindings(std::move(b)) {}
 };
 
 }  // namespace orbiline

@@ -117,6 +117,11 @@ int64_t Screen::EndPause() {
     return TicksMs() - pausedAt_;
 }
 
+Placement Screen::PlaceOn(int w, int h, int outW, int outH) const {
+    const bool fullscreen = window_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN);
+    return PlaceImage(w, h, outW, outH, fullscreen ? fullscreenFit_ : Fit::Whole);
+}
+
 Screen::Presented Screen::Present(const Surface& composed, const std::vector<PixelBox>& areas, bool whole) {
     if (!window_) return Presented::Nothing;
     const Surface* image = &composed;
@@ -140,12 +145,13 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<Pix
     surface_ = out;
     surfaceW_ = out->w;
     surfaceH_ = out->h;
-    const Placement place = PlaceImage(cw, ch, out->w, out->h);
+    const Placement place = PlaceOn(cw, ch, out->w, out->h);
     // Unscaled in our own pixel layout, the surface itself is what was shown; otherwise
     // a copy of the image keeps it.
     const bool inPlace =
-        place.factor == 1 && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
-    whole = whole || fresh;
+        place.Unscaled() && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
+    whole = whole || fresh || place != placed_;
+    placed_ = place;
     if (inPlace) {
         if (!shown_.Empty()) shown_ = Surface();
     } else if (shown_.Width() != cw || shown_.Height() != ch) {
@@ -163,7 +169,7 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<Pix
         if (changed.empty()) return Presented::Nothing;
     }
     // Black bars only exist when the window is larger than the enlarged image.
-    if (whole && (place.x > 0 || place.y > 0 || out->w > cw * place.factor || out->h > ch * place.factor))
+    if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
         SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
     std::vector<SDL_Rect> written;
     for (const SDL_Rect& r : changed) {
@@ -249,12 +255,10 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
                     case SDL_MOUSEBUTTONDOWN:
                     case SDL_MOUSEBUTTONUP: {
                         if (event.button.button != SDL_BUTTON_LEFT) break;
-                        // The window's pixels to the image's: the image is enlarged and centred.
-                        const Placement place = PlaceImage(w, h, surfaceW_, surfaceH_);
-                        const int x =
-                            event.button.x < place.x ? -1 : (event.button.x - place.x) / place.factor;
-                        const int y =
-                            event.button.y < place.y ? -1 : (event.button.y - place.y) / place.factor;
+                        // The window's pixels to the image's, as the picture was placed.
+                        int x = -1, y = -1;
+                        ImagePointAt(PlaceOn(w, h, surfaceW_, surfaceH_), event.button.x, event.button.y, &x,
+                                     &y);
                         bool changed = false;
                         if (event.type == SDL_MOUSEBUTTONDOWN)
                             media::DialogMouseDown(dialog, x, y, &changed);

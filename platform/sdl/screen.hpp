@@ -1,7 +1,7 @@
 // The window on the screen, for the game and for --watch alike: SDL's video started where
 // a display is, the termination signals caught, the window opened at a whole scale, images
-// presented through the window's own surface (dimmed under "PAUSE" while paused), and the
-// message box.
+// presented through the window's own surface (sharply fitted in fullscreen when asked,
+// dimmed under "PAUSE" while paused), and the message box.
 #pragma once
 #include <signal.h>
 
@@ -11,6 +11,7 @@
 
 #include "platform/media/media.hpp"
 #include "platform/sdl/keymap.hpp"
+#include "platform/sdl/window_image.hpp"
 #include "render/controls.hpp"
 #include "render/surface.hpp"
 
@@ -54,6 +55,8 @@ public:
     // The whole scale the window opened at.
     int Scale() const { return scale_; }
     void SetFullscreen(bool on);
+    // How the picture fills the screen in fullscreen (a window always shows whole factors).
+    void SetFullscreenFit(Fit fit) { fullscreenFit_ = fit; }
     void SetTitle(const std::string& title);
     // The game whose playfield the pause caption is centred on (null: the whole image).
     void ShowsGame(const Window* game) { game_ = game; }
@@ -86,6 +89,9 @@ public:
     Viewer NextViewerEvent(int waitMs, const KeyMap& keys = KeyMap());
 
 private:
+    // Where a w x h image lands in an outW x outH window surface now.
+    Placement PlaceOn(int w, int h, int outW, int outH) const;
+
     media::TextRenderer& text_;
     SDL_Window* window_ = nullptr;
     int scale_ = 1;
@@ -97,7 +103,9 @@ private:
     // The window's surface as last drawn into: a new one holds nothing of ours.
     SDL_Surface* surface_ = nullptr;
     int surfaceW_ = 0, surfaceH_ = 0;
-    Surface shown_;  // the last image presented, when the window's surface cannot tell
+    Fit fullscreenFit_ = Fit::Whole;
+    Placement placed_;  // where the last image went: a new place holds nothing of ours
+    Surface shown_;     // the last image presented, when the window's surface cannot tell
 };
 
 }  // namespace orbiline

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/media/pause_overlay.hpp"
+#include "platform/sdl/title_hint.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
@@ -168,6 +169,7 @@ int SdlDisplay::VirtualKeyOf(int32_t key) {
 
 void SdlDisplay::CreateWindow() {
     std::string error;
+    screen_.SetFullscreenFit(settings_.sharpFit ? Fit::Sharp : Fit::Whole);
     if (!screen_.Open(window_->Caption, window_->ClientWidth, window_->ClientHeight,
                       options_.scale ? options_.scale : settings_.scale, settings_.fullscreen, &error)) {
         std::fprintf(stderr, "orbiline: %s\n", error.c_str());
@@ -271,16 +273,26 @@ bool SdlDisplay::Present(bool force) {
     if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
         frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
     for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    // The mute notice goes over a copy: frame_ stays the game's own picture.
+    // The start hint and the mute notice go over a copy: frame_ stays the game's own picture.
     const Surface* shown = &frame_;
     if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) {
         muteNoticeUntil_ = 0;
         force = true;
     }
-    if (muteNoticeUntil_ && audio_) {
+    const bool hint = !played_ && !startHint_.empty();
+    if (hint != hintShown_) {
+        hintShown_ = hint;
+        force = true;
+    }
+    if (hint || (muteNoticeUntil_ && audio_)) {
         noticed_ = frame_;
-        DrawMuteOverlay(noticed_, PlayfieldRect(*window_), text_, audio_->Muted());
         shown = &noticed_;
+    } else if (!noticed_.Empty()) {
+        noticed_ = Surface();
+    }
+    if (hint) DrawStartHint(noticed_, text_, startHint_);
+    if (muteNoticeUntil_ && audio_) {
+        DrawMuteOverlay(noticed_, PlayfieldRect(*window_), text_, audio_->Muted());
         force = true;
     }
     switch (screen_.Present(*shown, areas, force)) {

@@ -84,6 +84,8 @@ public:
     void SetAudio(AudioOut* audio) { audio_ = audio; }
     // True while the mute key's notice is shown.
     bool MuteNoticeShown() const { return muteNoticeUntil_ > 0; }
+    // The line naming the start key, shown over the title until play starts ("": none).
+    void SetStartHint(std::string hint) { startHint_ = std::move(hint); }
 
 private:
     void CreateWindow();
@@ -133,7 +135,9 @@ private:
     media::TextRenderer text_;
     Screen screen_{text_};
     Surface frame_;
-    Surface noticed_;  // frame_ with the mute notice over it, while it shows
+    Surface noticed_;  // frame_ with the start hint or the mute notice over it, while one shows
+    std::string startHint_;
+    bool hintShown_ = false;  // the screen shows the start hint
     media::ChangeTracker tracker_;
     std::string appPath_;
     std::string saveFolder_;

@@ -39,14 +39,14 @@ std::string SettingsPath() {
 
 // Only the sections and values FormatSettings writes (and any [keys] lines) are accepted:
 // anything else means the file is not ours or was cut short, and it is ignored as a whole.
-// [game] is set by hand and may stand alone.
+// [game] and [window]'s fit are set by hand and may stand alone.
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
     enum Section { kNone, kWindow, kSound, kKeys, kGame } section = kNone;
     bool seen[5] = {};
     bool haveScale = false, haveFullscreen = false, haveVolume = false, haveMute = false;
-    bool haveLanguage = false;
+    bool haveLanguage = false, haveFit = false;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
         if (end == std::string::npos) end = text.size();
@@ -81,6 +81,9 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
                    ParseInt(value, 0, 1, &n)) {
             s.fullscreen = n == 1;
             haveFullscreen = true;
+        } else if (section == kWindow && key == "fit" && !haveFit && (value == "whole" || value == "sharp")) {
+            s.sharpFit = value == "sharp";
+            haveFit = true;
         } else if (section == kSound && key == "volume" && !haveVolume && ParseInt(value, 0, 100, &n)) {
             s.volume = n;
             haveVolume = true;
@@ -92,7 +95,8 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
         }
     }
     if (!seen[kWindow] && !seen[kSound] && !seen[kKeys] && !seen[kGame]) return {};
-    if (seen[kWindow] && !(haveScale && haveFullscreen)) return {};
+    if (seen[kWindow] && !(haveScale && haveFullscreen) && !(haveFit && !haveScale && !haveFullscreen))
+        return {};
     if (seen[kSound] && !(haveVolume && haveMute)) return {};
     if (seen[kGame] && !haveLanguage) return {};
     *ok = true;
@@ -121,7 +125,8 @@ std::string FormatSettings(const WindowSettings& s) {
     std::string text =
         "# Orbiline's settings; rewritten whenever the player changes them.\n[window]\nscale=" +
         std::to_string(s.scale) + "\nfullscreen=" + (s.fullscreen ? "1" : "0") +
-        "\n[sound]\nvolume=" + std::to_string(s.volume) + "\nmute=" + (s.mute ? "1" : "0") + "\n";
+        (s.sharpFit ? "\nfit=sharp" : "") + "\n[sound]\nvolume=" + std::to_string(s.volume) +
+        "\nmute=" + (s.mute ? "1" : "0") + "\n";
     if (!s.keys.empty()) {
         text += "[keys]\n";
         for (const auto& [action, names] : s.keys) text += action + "=" + names + "\n";

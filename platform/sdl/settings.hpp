@@ -1,4 +1,5 @@
 // The settings the player chose (fullscreen, window scale, sound volume and mute, keys),
+// how fullscreen fits the picture, which the player sets by hand ([window] fit=sharp),
 // kept in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/), and the
 // game's language, which the player sets there by hand ([game] language=en).
 #pragma once
@@ -21,6 +22,9 @@ struct WindowSettings {
     // [keys] as the file gives them, (action, key names) in file order; read by KeyMap,
     // written back as they are.
     std::vector<std::pair<std::string, std::string>> keys{};
+    // [window] fit=sharp: fullscreen fills the screen's height (or width) with sharp pixels of
+    // unequal sizes; fit=whole (the default): the largest whole factor, with wider borders.
+    bool sharpFit = false;
     bool operator==(const WindowSettings&) const = default;
 };
 
@@ -29,8 +33,9 @@ std::string SettingsPath();
 
 // Reads the file. A missing file gives the defaults silently; a damaged, empty or
 // unknown one gives the defaults and one line in *warning. The sections [window]
-// (scale, fullscreen) and [sound] (volume, mute) are each whole or absent; [keys] holds
-// any `action = names` lines, judged one by one when the keys are set up.
+// (scale, fullscreen) and [sound] (volume, mute) are each whole or absent, but for
+// [window]'s fit, which may also stand alone; [keys] holds any `action = names` lines,
+// judged one by one when the keys are set up.
 WindowSettings ParseSettings(const std::string& text, bool* ok);
 WindowSettings LoadSettings(const std::string& path, std::string* warning);
 

@@ -8,13 +8,48 @@
 
 namespace orbiline {
 
-Placement PlaceImage(int imageW, int imageH, int outW, int outH) {
-    Placement p;
-    if (imageW > 0 && imageH > 0) p.factor = std::max(1, std::min(outW / imageW, outH / imageH));
+Placement WholePlacement(int imageW, int imageH, int factor, int x, int y) {
+    return {x, y, imageW * factor, imageH * factor, imageW, imageH};
+}
+
+Placement PlaceImage(int imageW, int imageH, int outW, int outH, Fit fit) {
+    Placement p{0, 0, imageW, imageH, imageW, imageH};
+    if (imageW > 0 && imageH > 0) {
+        if (fit == Fit::Sharp) {
+            // The side that runs out first fills the output; the other keeps the proportions.
+            if (static_cast<long long>(outW) * imageH <= static_cast<long long>(outH) * imageW) {
+                p.w = outW;
+                p.h = static_cast<int>(static_cast<long long>(imageH) * outW / imageW);
+            } else {
+                p.h = outH;
+                p.w = static_cast<int>(static_cast<long long>(imageW) * outH / imageH);
+            }
+            p.w = std::max(1, p.w);
+            p.h = std::max(1, p.h);
+        } else {
+            const int factor = std::max(1, std::min(outW / imageW, outH / imageH));
+            p.w = imageW * factor;
+            p.h = imageH * factor;
+        }
+    }
     // Rounded towards zero, as a centred viewport is.
-    p.x = (outW - imageW * p.factor) / 2;
-    p.y = (outH - imageH * p.factor) / 2;
+    p.x = (outW - p.w) / 2;
+    p.y = (outH - p.h) / 2;
     return p;
+}
+
+SDL_Rect OnOutput(const Placement& place, const SDL_Rect& r) {
+    const int x0 = place.EdgeX(r.x), y0 = place.EdgeY(r.y);
+    return SDL_Rect{place.x + x0, place.y + y0, place.EdgeX(r.x + r.w) - x0, place.EdgeY(r.y + r.h) - y0};
+}
+
+bool ImagePointAt(const Placement& place, int ox, int oy, int* ix, int* iy) {
+    *ix = *iy = -1;
+    const int dx = ox - place.x, dy = oy - place.y;
+    if (dx < 0 || dy < 0 || dx >= place.w || dy >= place.h) return false;
+    *ix = static_cast<int>(static_cast<long long>(dx) * place.imageW / place.w);
+    *iy = static_cast<int>(static_cast<long long>(dy) * place.imageH / place.h);
+    return true;
 }
 
 bool HoldsColors(const SDL_Surface* s) {
@@ -54,13 +89,18 @@ SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area) {
 }
 
 SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out, const Placement& place) {
-    const int f = place.factor;
-    // The target rectangle, clipped to the output.
-    const int dx0 = std::max(0, place.x + rect.x * f), dy0 = std::max(0, place.y + rect.y * f);
-    const int dx1 = std::min(out->w, place.x + (rect.x + rect.w) * f);
-    const int dy1 = std::min(out->h, place.y + (rect.y + rect.h) * f);
+    // The output pixels that show `rect`, clipped to the output.
+    const SDL_Rect on = OnOutput(place, rect);
+    const int dx0 = std::max(0, on.x), dy0 = std::max(0, on.y);
+    const int dx1 = std::min(out->w, on.x + on.w), dy1 = std::min(out->h, on.y + on.h);
     if (dx0 >= dx1 || dy0 >= dy1) return SDL_Rect{0, 0, 0, 0};
     const int w = dx1 - dx0;
+    const bool unscaled = place.Unscaled();
+    // The image column each output column shows: the same for a part as for the whole
+    // image, so a part drawn alone leaves no seam beside its neighbours.
+    std::vector<int> column(unscaled ? 0 : static_cast<size_t>(w));
+    for (int x = 0; x < static_cast<int>(column.size()); ++x)
+        column[x] = static_cast<int>(static_cast<long long>(dx0 + x - place.x) * place.imageW / place.w);
     const bool same = HoldsColors(out);
     std::vector<Color> scratch(same ? 0 : static_cast<size_t>(w));
     const bool locked = SDL_MUSTLOCK(out) && SDL_LockSurface(out) == 0;
@@ -70,25 +110,18 @@ SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out
     };
     int builtFrom = -1;  // the image row the last written output row shows
     for (int y = dy0; y < dy1; ++y) {
-        const int sy = (y - place.y) / f;
-        if (sy == builtFrom) {  // the rest of a block: the row above again
+        const int sy = static_cast<int>(static_cast<long long>(y - place.y) * place.imageH / place.h);
+        if (sy == builtFrom) {  // the rest of a tall pixel: the row above again
             std::memcpy(target(y), target(y - 1), static_cast<size_t>(w) * bpp);
             continue;
         }
         builtFrom = sy;
         Color* row = same ? reinterpret_cast<Color*>(target(y)) : scratch.data();
         const Color* src = image.Row(sy);
-        if (f == 1) {
+        if (unscaled) {
             std::memcpy(row, src + (dx0 - place.x), static_cast<size_t>(w) * sizeof(Color));
         } else {
-            int sx = (dx0 - place.x) / f, left = f - (dx0 - place.x) % f;
-            for (int x = 0; x < w; ++x) {
-                row[x] = src[sx];
-                if (--left == 0) {
-                    ++sx;
-                    left = f;
-                }
-            }
+            for (int x = 0; x < w; ++x) row[x] = src[column[x]];
         }
         if (!same)
             SDL_ConvertPixels(w, 1, SDL_PIXELFORMAT_RGB888, row, w * static_cast<int>(sizeof(Color)),

@@ -1,5 +1,6 @@
-// The composed image in the window's own surface: enlarged by the largest whole factor
-// that fits, centred on black, and sent to the screen only where it changed.
+// The composed image in the window's own surface: enlarged to fit (by a whole factor, or
+// sharply to the largest size in fullscreen when the player asks), centred on black, and
+// sent to the screen only where it changed.
 #pragma once
 #include <SDL2/SDL_rect.h>
 
@@ -12,13 +13,39 @@ struct SDL_Surface;
 
 namespace orbiline {
 
-// Where an image lands in an output: each pixel a `factor` x `factor` block, its top-left
-// corner at (x, y); negative when the output is smaller than the image.
+// How the image fills a larger output: enlarged by the largest whole factor that fits, or
+// stretched to the largest size that fits keeping its proportions (sharp pixels of unequal
+// widths). Either way it is centred on black.
+enum class Fit { Whole, Sharp };
+
+// Where an image lands in an output: shown w x h with its top-left corner at (x, y), negative
+// when the output is smaller than the image. Output pixel (ox, oy) shows the image pixel
+// (floor((ox - x) * imageW / w), floor((oy - y) * imageH / h)): image column i covers the
+// output columns from EdgeX(i) to EdgeX(i + 1), whole output pixels, never a part of one.
 struct Placement {
-    int factor = 1;
     int x = 0, y = 0;
+    int w = 0, h = 0;            // the image's size on the output
+    int imageW = 0, imageH = 0;  // its own size
+
+    bool Unscaled() const { return w == imageW && h == imageH; }
+    bool operator==(const Placement&) const = default;
+    // The first output column (row) of image column i (row j), relative to x (y); i may be imageW.
+    int EdgeX(int i) const { return Edge(i, w, imageW); }
+    int EdgeY(int j) const { return Edge(j, h, imageH); }
+
+private:
+    static int Edge(int i, int shown, int own) {
+        return own <= 0 ? 0 : static_cast<int>((static_cast<long long>(i) * shown + own - 1) / own);
+    }
 };
-Placement PlaceImage(int imageW, int imageH, int outW, int outH);
+Placement PlaceImage(int imageW, int imageH, int outW, int outH, Fit fit = Fit::Whole);
+// An image enlarged `factor` times with its top-left corner at (x, y).
+Placement WholePlacement(int imageW, int imageH, int factor, int x, int y);
+
+// The output pixels that show the image rectangle `r` (not clipped to the output).
+SDL_Rect OnOutput(const Placement& place, const SDL_Rect& r);
+// The image pixel an output point shows; false (and -1, -1) outside the image.
+bool ImagePointAt(const Placement& place, int ox, int oy, int* ix, int* iy);
 
 // Rows of 0x00RRGGBB pixels `stride` pixels apart: an image or a surface of that layout.
 struct ColorRows {

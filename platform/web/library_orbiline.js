@@ -28,6 +28,8 @@ var LibraryOrbiline = {
         if (document.hidden) ORB.push(4, 0, 0, 0);
       });
       window.addEventListener('gamepadconnected', function() { ORB.push(0, 0, 0, 0); });
+      var mute = document.getElementById('mute');
+      if (mute) mute.addEventListener('click', function() { ORB.muteKey(); mute.blur(); });
       // Clicks, in the image's pixels (for the game's box).
       var click = function(type) {
         return function(e) {
@@ -41,56 +43,47 @@ var LibraryOrbiline = {
       if (Module.canvas) Module.canvas.addEventListener('mousedown', click(8));
       window.addEventListener('mouseup', click(9));
     },
-    // Event types: 0 nothing (a wake-up), 1 key down (vk, repeat), 2 key up (vk),
-    // 3 pause key, 4 focus lost, 5 pad button (pad, button, down), 6 pad stick
-    // (pad, axis, value), 7 pad gone (pad).
+    // Event types: 0 nothing (a wake-up), 1 key down (key, repeat), 2 key up (key), 3 the
+    // sound switched, 4 focus lost, 5 pad button (pad, button, down), 6 pad stick
+    // (pad, axis, value), 7 pad gone (pad), 8 and 9 mouse down and up (x, y).
     push: function(type, a, b, c) {
       ORB.events.push([type, a, b, c]);
       if (ORB.wake) { var w = ORB.wake; ORB.wake = null; w(); }
     },
-    // The virtual-key code of a key, as the window gives it (0: a key the game never sees).
-    virtualKey: function(e) {
-      if (e.key && e.key.length === 1) {
-        var c = e.key.toUpperCase().charCodeAt(0);
-        if ((c >= 65 && c <= 90) || (c >= 48 && c <= 57)) return c;
-        if (c === 32) return 32;
-      }
-      switch (e.key) {
-        case 'ArrowLeft': return 37;
-        case 'ArrowUp': return 38;
-        case 'ArrowRight': return 39;
-        case 'ArrowDown': return 40;
-        case 'Enter': return 13;
-        case 'Escape': return 27;
-        case 'Shift': return 16;
-        case 'Control': return 17;
-      }
-      return 0;
-    },
-    // Keys the game acts on: the browser does nothing else with them.
-    gameKey: function(vk) { return (vk >= 37 && vk <= 40) || vk === 90 || vk === 88 || vk === 67; },
-    isPauseKey: function(e) { return e.key === 'p' || e.key === 'P' || e.key === 'Pause' || e.key === 'Escape'; },
+    // KeyboardEvent.code -> {key: its number in the game's key table, flags}, from the game
+    // (orb_keys): the game names the keys, the page only passes them on.
+    keys: {},
+    // Whether Ctrl, Alt or Meta is some game action's key: then it does not make the other
+    // keys browser shortcuts.
+    heldForGame: {Control: false, Alt: false, Meta: false},
+    muteKey: function() { ORB.push(3, 0, 0, 0); },
     onKey: function(e) {
       if (ORB.dialogOpen) return;  // the message box has the keyboard
       if (e.target && e.target.closest && e.target.closest('.page-controls')) return;
       var down = e.type === 'keydown';
-      if (down && e.altKey && e.key === 'Enter') {
+      var k = ORB.keys[e.code];
+      if (down && e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
         e.preventDefault();
         if (!e.repeat && Module.toggleFullscreen) Module.toggleFullscreen();
         return;
       }
-      // Shortcuts with Ctrl, Alt or Meta stay the browser's.
-      if (e.ctrlKey || e.metaKey || e.altKey) return;
-      if (ORB.isPauseKey(e)) {
-        if (e.key !== 'Escape') e.preventDefault();
-        if (down && !e.repeat) ORB.push(3, e.key === 'Escape' ? 27 : 0, 0, 0);
+      if (!k) return;
+      if (!down) {  // always, so that no key stays held in the game
+        ORB.push(2, k.key, 0, 0);
         return;
       }
-      var vk = ORB.virtualKey(e);
-      if (!vk) return;
-      if (ORB.gameKey(vk)) e.preventDefault();
-      if (down) ORB.push(1, vk, e.repeat ? 1 : 0, 0);
-      else ORB.push(2, vk, 0, 0);
+      // Shortcuts with Ctrl, Alt or Meta stay the browser's, unless the player plays with
+      // that modifier.
+      if ((e.ctrlKey && !ORB.heldForGame.Control) || (e.altKey && !ORB.heldForGame.Alt) ||
+          (e.metaKey && !ORB.heldForGame.Meta)) return;
+      if (k.flags !== '-') e.preventDefault();
+      if (k.flags === 'f') {
+        if (!e.repeat && Module.toggleFullscreen) Module.toggleFullscreen();
+      } else if (k.flags === 'm') {
+        if (!e.repeat) ORB.muteKey();
+      } else {
+        ORB.push(1, k.key, e.repeat ? 1 : 0, 0);
+      }
     },
     // The Gamepad API has no events for buttons: the pads are read at every pump and
     // their changes queued as events. Buttons are numbered as the window's pads number
@@ -180,12 +173,12 @@ var LibraryOrbiline = {
       return true;
     },
     // Writes what changed in the save folder in one transaction: a table is replaced whole
-    // or not at all.
-    persist: function() {
+    // or not at all. `only`: these files alone.
+    persist: function(only) {
       var dir = ORB.saveFolder, now = {};
       try {
         FS.readdir(dir).forEach(function(name) {
-          if (name === '.' || name === '..' || !ORB.kept(name)) return;
+          if (name === '.' || name === '..' || !ORB.kept(name) || (only && only.indexOf(name) < 0)) return;
           var st = FS.stat(dir + '/' + name);
           if (FS.isFile(st.mode)) now[name] = FS.readFile(dir + '/' + name);
         });
@@ -195,7 +188,7 @@ var LibraryOrbiline = {
       }
       var puts = [], dels = [];
       for (var n in now) if (!ORB.sameBytes(now[n], ORB.stored[n])) puts.push(n);
-      for (var o in ORB.stored) if (!(o in now)) dels.push(o);
+      for (var o in ORB.stored) if (!(o in now) && (!only || only.indexOf(o) >= 0)) dels.push(o);
       if (!puts.length && !dels.length) return Promise.resolve();
       return ORB.openStore().then(function(db) {
         return new Promise(function(resolve) {
@@ -390,14 +383,9 @@ var LibraryOrbiline = {
       }
     }
     return Asyncify.handleAsync(function() {
-      return createImageBitmap(new Blob([copy], {type: 'image/gif'})).then(function(bitmap) {
-        var c = document.createElement('canvas');
-        c.width = bitmap.width;
-        c.height = bitmap.height;
-        var ctx = c.getContext('2d', {willReadFrequently: true});
-        ctx.drawImage(bitmap, 0, 0);
-        ORB.pictures = ctx.getImageData(0, 0, c.width, c.height);
-        return (c.width << 16) | c.height;
+      return Module.decodePicture(copy).then(function(image) {
+        ORB.pictures = image;
+        return (image.width << 16) | image.height;
       }, function() { return 0; });
     });
   },
@@ -469,6 +457,27 @@ var LibraryOrbiline = {
         }
         return 0;
       });
+    });
+  },
+
+  // Writes one file of the save folder to IndexedDB, without waiting for it.
+  orb_store_keep__deps: ['$ORB'],
+  orb_store_keep: function(name) {
+    if (typeof indexedDB === 'undefined') return;
+    ORB.persist([UTF8ToString(name)]).then(function() { if (Module.onSaved) Module.onSaved(); });
+  },
+
+  // The keys the game takes, one a line: "code number flags" (platform/input/page_keys.hpp).
+  orb_keys__deps: ['$ORB'],
+  orb_keys: function(script) {
+    ORB.keys = {};
+    ORB.heldForGame = {Control: false, Alt: false, Meta: false};
+    UTF8ToString(script).split('\n').forEach(function(line) {
+      var f = line.split(' ');
+      if (f.length !== 3) return;
+      ORB.keys[f[0]] = {key: +f[1], flags: f[2]};
+      var modifier = /^(Control|Alt|Meta)(Left|Right)$/.exec(f[0]);
+      if (modifier && f[2] === 'g') ORB.heldForGame[modifier[1]] = true;
     });
   },
 

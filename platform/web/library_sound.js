@@ -1,7 +1,8 @@
 // The page's sounds (platform/web/web_audio.cpp): the clips fetched when the game starts,
 // decoded into an AudioContext made at the player's first key press or click (browsers
 // start no sound before one), each event a buffer source through a gain, mixed by the browser.
-// M switches the sound, as in the window. window.orbilineSound shows the state to tests.
+// The game switches the sound (its mute keys, the page's sound button) and the page's button
+// shows which. window.orbilineSound shows the state to tests.
 var LibrarySound = {
   $SND__postset: 'SND.init();',
   $SND: {
@@ -18,7 +19,6 @@ var LibrarySound = {
       window.addEventListener('keydown', function(e) {
         if (e.ctrlKey || e.metaKey || e.altKey) return;
         SND.start();
-        if ((e.key === 'm' || e.key === 'M') && !e.repeat) SND.muted = !SND.muted;
       }, true);
       // A click is a gesture too (the page's buttons, a demo opened to watch).
       window.addEventListener('pointerdown', function() { SND.start(); }, true);
@@ -67,6 +67,17 @@ var LibrarySound = {
         }, function(e) { SND.warn(e); });
       });
     });
+  },
+
+  orb_sound_mute__deps: ['$SND'],
+  orb_sound_mute: function(muted) {
+    SND.muted = !!muted;
+    var button = typeof document !== 'undefined' && document.getElementById('mute');
+    if (button) {
+      button.textContent = muted ? 'Sound off' : 'Sound on';
+      button.setAttribute('aria-pressed', muted ? 'true' : 'false');
+      button.title = (muted ? 'Sound off' : 'Sound on') + ': M switches it';
+    }
   },
 
   orb_sound_play__deps: ['$SND'],

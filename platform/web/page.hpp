@@ -35,6 +35,10 @@ int orb_store_open(const char* folder);
 void orb_store_persist();
 // Waits: takes the save lock, then reads `name` afresh from what the browser keeps.
 void orb_store_lock(const char* name);
+// Writes the save folder's file `name` to the browser when it changed (without waiting).
+void orb_store_keep(const char* name);
+// The page's keys, as platform/input/page_keys.hpp's PageKeyScript gives them.
+void orb_keys(const char* script);
 // Tells the page that the game has ended with this status.
 void orb_ended(int status);
 }

@@ -26,18 +26,24 @@
       return r.arrayBuffer().then(function(b) { return WebAssembly.compile(b); });
     });
   });
+  // A picture's bytes decoded by the browser: its ImageData. The game's own decode
+  // (library_orbiline.js) comes here too, as Module.decodePicture.
+  function decodePicture(bytes) {
+    return createImageBitmap(new Blob([bytes], {type: 'image/gif'})).then(function(bitmap) {
+      var c = document.createElement('canvas');
+      c.width = bitmap.width;
+      c.height = bitmap.height;
+      var ctx = c.getContext('2d', {willReadFrequently: true});
+      ctx.drawImage(bitmap, 0, 0);
+      return ctx.getImageData(0, 0, c.width, c.height);
+    });
+  }
   var decoded = [];  // {bytes, image}: the pictures as the browser decoded them
   var pictures = ['wind.gif', 'title.gif', 'title2.gif'].map(function(name) {
     return fetchBytes(name).then(function(b) {
       var bytes = new Uint8Array(b);
-      return createImageBitmap(new Blob([bytes], {type: 'image/gif'})).then(function(bitmap) {
-        var c = document.createElement('canvas');
-        c.width = bitmap.width;
-        c.height = bitmap.height;
-        var ctx = c.getContext('2d', {willReadFrequently: true});
-        ctx.drawImage(bitmap, 0, 0);
-        decoded.push({bytes: bytes, image: ctx.getImageData(0, 0, c.width, c.height)});
-      }, function() {}).then(function() { return {name: name, bytes: bytes}; });
+      return decodePicture(bytes).then(function(image) { decoded.push({bytes: bytes, image: image}); },
+                                       function() {}).then(function() { return {name: name, bytes: bytes}; });
     });
   });
   var faces = document.fonts ? [document.fonts.load('16px OrbilineCaption', 'ア'),
@@ -173,6 +179,7 @@
     print: function(text) { console.log(text); },
     printErr: function(text) { console.warn(text); },
     decodedPictures: decoded,
+    decodePicture: decodePicture,
     instantiateWasm: function(imports, receive) {
       program.then(function(m) {
         performance.mark('orbiline: compiled');

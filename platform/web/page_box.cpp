@@ -1,6 +1,7 @@
 #include "platform/web/page_box.hpp"
 
 #include "platform/input/gamepad.hpp"
+#include "platform/input/page_keys.hpp"
 #include "platform/media/dialog.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_display.hpp"
@@ -20,6 +21,8 @@ std::vector<PageEvent> ShowMessageBox(const Surface& under, const PixelBox& fiel
     orb_box_shown(text.c_str(), dialog.button.X0, dialog.button.Y0, dialog.button.X1, dialog.button.Y1);
     draw();
     std::vector<PageEvent> later;
+    static const int32_t enter = PageKeyNumber("Return"), keypadEnter = PageKeyNumber("Keypad Enter"),
+                         space = PageKeyNumber("Space");
     for (bool dismissed = false; !dismissed;) {
         orb_wait(-1);
         bool redraw = false;
@@ -27,7 +30,9 @@ std::vector<PageEvent> ShowMessageBox(const Surface& under, const PixelBox& fiel
         while (!dismissed && orb_next_event(&e.type)) {
             bool changed = false;
             switch (e.type) {
-                case WebDisplay::kKeyDown: dismissed = !e.b && (e.a == 13 || e.a == 32); break;
+                case WebDisplay::kKeyDown:
+                    dismissed = !e.b && (e.a == enter || e.a == keypadEnter || e.a == space);
+                    break;
                 case WebDisplay::kMouseDown: media::DialogMouseDown(dialog, e.a, e.b, &changed); break;
                 case WebDisplay::kMouseUp:
                     dismissed = media::DialogMouseUp(dialog, e.a, e.b, &changed);

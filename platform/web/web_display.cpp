@@ -76,12 +76,14 @@ int64_t WebDisplay::NowMs() const { return static_cast<int64_t>(emscripten_get_n
 void WebDisplay::Run() {
     Present(true);
     for (;;) {
-        orb_wait(static_cast<int>(std::min<int64_t>(MsUntilNextTimer(*window_, NowMs()), 1 << 30)));
+        int64_t wait = MsUntilNextTimer(*window_, NowMs());
+        if (const int notice = NoticeWaitMs(); notice >= 0 && (wait < 0 || notice < wait)) wait = notice;
+        orb_wait(static_cast<int>(std::min<int64_t>(wait, 1 << 30)));
         const bool force = PollAll();
         DeliverDueTimers();
         // Idle ticks that changed nothing shown (most focus ticks, every third title tick) cost
-        // no composing.
-        if (force || tracker_.Changed(*window_)) Present(force);
+        // no composing; the mute notice goes when its time is up.
+        if (force || tracker_.Changed(*window_) || NoticeWaitMs() == 0) Present(force);
     }
 }
 
@@ -95,18 +97,24 @@ bool WebDisplay::PollAll() {
 bool WebDisplay::Dispatch(const Event& e) {
     switch (e.type) {
         case kKeyDown: {
+            // The page has taken the fullscreen keys and Alt+Enter; the mute keys come as kMute.
+            if (inPlay_ && keymap_.Is(Action::Pause, e.a)) {
+                if (e.b) return false;
+                paused_ ? EndPause() : BeginPause();
+                return true;
+            }
+            const int vk = keymap_.GameKeyOf(e.a);
+            if (!vk) return false;
             const KeySource src{KeySource::kKeyboard, e.a};
             if (e.b) {  // auto-repeat: another key-down while the keyboard holds it
-                if (keys_.HeldBy(src)) Send(e.a, true);
-            } else if (keys_.Press(src, e.a)) {
-                Send(e.a, true);
+                if (keys_.HeldBy(src)) Send(vk, true);
+            } else if (keys_.Press(src, vk)) {
+                Send(vk, true);
             }
             return false;
         }
         case kKeyUp: Send(keys_.Release({KeySource::kKeyboard, e.a}), false); return false;
-        case kPauseKey:
-            if (inPlay_) paused_ ? EndPause() : BeginPause();
-            return true;
+        case kMute: ToggleMute(); return true;
         case kFocusLost:
             if (inPlay_ && !paused_) BeginPause();
             return true;
@@ -154,9 +162,22 @@ void WebDisplay::EndPause() {
 void WebDisplay::WaitWhilePaused() {
     Present(true);
     while (paused_) {
-        orb_wait(-1);
-        if (PollAll()) Present(true);
+        orb_wait(NoticeWaitMs());
+        if (PollAll() || NoticeWaitMs() == 0) Present(true);
     }
+}
+
+void WebDisplay::ToggleMute() {
+    if (!audio_) return;
+    audio_->SetMuted(!audio_->Muted());
+    if (remember_) remember_(audio_->Muted());
+    // A second's notice, drawn over the picture only.
+    muteNoticeUntil_ = std::max<int64_t>(NowMs() + 1000, 1);
+}
+
+int WebDisplay::NoticeWaitMs() const {
+    if (!muteNoticeUntil_) return -1;
+    return static_cast<int>(std::max<int64_t>(muteNoticeUntil_ - NowMs(), 0));
 }
 
 void WebDisplay::Present(bool force) {
@@ -166,9 +187,11 @@ void WebDisplay::Present(bool force) {
     // at a new size are whole.
     std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
     if (frame_.Width() != cw || frame_.Height() != ch) frame_.Resize(cw, ch, window_->BackColor);
-    // The pause picture is drawn over the composition, so the frame under it and the first
-    // after it are composed whole.
-    if (overlaid_ || paused_) areas.assign(1, PixelBox{0, 0, cw, ch});
+    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) muteNoticeUntil_ = 0;
+    const bool notice = muteNoticeUntil_ && audio_;
+    // The pause picture and the mute notice are drawn over the composition, so the frame
+    // under them and the first after them are composed whole.
+    if (overlaid_ || paused_ || notice) areas.assign(1, PixelBox{0, 0, cw, ch});
     if (areas.empty() && !force) return;
     PixelBox changed{cw, ch, 0, 0};
     for (const PixelBox& area : areas) {
@@ -176,8 +199,9 @@ void WebDisplay::Present(bool force) {
         changed = {std::min(changed.X0, area.X0), std::min(changed.Y0, area.Y0),
                    std::max(changed.X1, area.X1), std::max(changed.Y1, area.Y1)};
     }
-    overlaid_ = paused_;
+    overlaid_ = paused_ || notice;
     if (paused_) DrawPauseOverlay(frame_, PlayfieldRect(*window_), text_);
+    if (notice) DrawMuteOverlay(frame_, PlayfieldRect(*window_), text_, audio_->Muted());
     orb_present(frame_.Row(0), cw, ch, changed.X0, changed.Y0, changed.X1, changed.Y1);
 }
 

@@ -4,11 +4,14 @@
 // program the page resumes (the build's ASYNCIFY).
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 
 #include "platform/input/gamepad.hpp"
+#include "platform/input/page_keys.hpp"
 #include "platform/media/media.hpp"
+#include "platform/web/web_audio.hpp"
 #include "render/display.hpp"
 
 namespace orbiline {
@@ -35,13 +38,24 @@ public:
 
     void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
     bool Paused() const { return paused_; }
+    // The keys of the player's choosing, by the page's key numbers.
+    void SetKeys(const KeyBindings& keys) { keymap_ = keys; }
+    // The sound the mute keys and the page's sound button switch; `remember` keeps the
+    // choice for the next visit. Without audio they do nothing.
+    void SetAudio(WebAudio* audio, std::function<void(bool muted)> remember) {
+        audio_ = audio;
+        remember_ = std::move(remember);
+    }
+    // True while the mute notice is shown.
+    bool MuteNoticeShown() const { return muteNoticeUntil_ > 0; }
 
-    // Page events, as the page queues them (platform/web/library_orbiline.js).
+    // Page events, as the page queues them (platform/web/library_orbiline.js). Keys come
+    // by their number in the page's key table (platform/input/page_keys.hpp).
     enum EventType {
         kNone = 0,
-        kKeyDown,
-        kKeyUp,
-        kPauseKey,
+        kKeyDown,  // key, repeat
+        kKeyUp,    // key
+        kMute,     // a mute key or the page's sound button
         kFocusLost,
         kPadButton,
         kPadStick,
@@ -66,6 +80,9 @@ private:
     void BeginPause();
     void EndPause();
     void WaitWhilePaused();
+    void ToggleMute();
+    // How long the program may wait before the mute notice must go; -1: no notice.
+    int NoticeWaitMs() const;
 
     std::string pictures_, save_;
     Window* window_ = nullptr;
@@ -81,6 +98,10 @@ private:
     int64_t pausedAt_ = 0;
     std::set<int> seenAtPause_;
     bool saveLocked_ = false;
+    KeyBindings keymap_{PageKeyNaming()};
+    WebAudio* audio_ = nullptr;
+    std::function<void(bool)> remember_;
+    int64_t muteNoticeUntil_ = 0;  // NowMs() until which the notice shows; 0: not shown
 };
 
 }  // namespace orbiline

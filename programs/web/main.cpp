@@ -4,11 +4,15 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/game_sound.hpp"
 #include "app/recording.hpp"
+#include "platform/input/page_keys.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_audio.hpp"
 #include "platform/web/web_display.hpp"
@@ -27,13 +31,26 @@ int main(int argc, char** argv) {
     // modes they get on the desktop.
     umask(022);
     orb_store_open(kSave);
+    // The settings the browser keeps, as the desktop takes them from its file: the sound's
+    // volume and mute, the keys, the language.
+    const orbiline::WindowSettings settings = orbiline::web::LoadPageSettings(kSave);
+    std::vector<std::string> warnings;
+    const orbiline::KeyBindings keys =
+        orbiline::KeyBindings::FromSettings(orbiline::PageKeyNaming(), settings.keys, &warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: settings.ini %s\n", w.c_str());
     // The sounds, from the clips the page serves.
     static orbiline::WebAudio audio("sounds");
-    if (argc == 3 && std::strcmp(argv[1], "--watch") == 0) {
+    audio.SetVolume(settings.volume);
+    audio.SetMuted(settings.mute);
+    const bool watching = argc == 3 && std::strcmp(argv[1], "--watch") == 0;
+    orb_keys(orbiline::PageKeyScript(keys, watching).c_str());
+    if (watching) {
         orb_ended(orbiline::web::Watch(argv[2], kPictures, kSave, audio));
         for (;;) orb_wait(-1);  // the page starts afresh
     }
     auto display = std::make_unique<orbiline::WebDisplay>(kPictures, kSave);
+    display->SetKeys(keys);
+    display->SetAudio(&audio, orbiline::web::RememberMute);
     // Every game is recorded, as on the desktop: last.demo, and best.demo when it set the
     // best score, beside the high scores the browser keeps.
     auto recording = std::make_unique<orbiline::GameRecording>("", kSave, false, ORBILINE_VERSION);
@@ -44,8 +61,7 @@ int main(int argc, char** argv) {
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
     recording->Listen(form->random);
-    // The language from the settings the browser keeps, as the desktop takes it from its file.
-    orbiline::ParseLanguage(orbiline::web::LoadPageSettings(kSave).language, &form->language);
+    orbiline::ParseLanguage(settings.language, &form->language);
     form->Form_Load();  // start-up runs before the game is shown
     recording->Begin(*form, *display);
     sound.Begin(*form);

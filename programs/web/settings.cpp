@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "platform/web/page.hpp"
+
 namespace orbiline::web {
 
 namespace {
@@ -25,6 +27,15 @@ WindowSettings LoadPageSettings(const std::string& folder) {
     WindowSettings s = LoadSettings(Path(), &warning);
     if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
     return s;
+}
+
+void RememberMute(bool muted) {
+    // The file as it is now (the player may have edited it in the page since the start).
+    std::string warning;
+    WindowSettings s = LoadSettings(Path(), &warning);
+    if (s.mute == muted && warning.empty()) return;
+    s.mute = muted;
+    if (Save(s)) orb_store_keep("settings.ini");
 }
 
 }  // namespace orbiline::web

@@ -9,6 +9,8 @@ namespace orbiline::web {
 
 // Reads `folder`/settings.ini (a damaged one gives the defaults and a warning on the console).
 WindowSettings LoadPageSettings(const std::string& folder);
+// Keeps the sound's mute in the settings file, as the window does when M switches it.
+void RememberMute(bool muted);
 
 }  // namespace orbiline::web
 

@@ -9,6 +9,7 @@
 
 #include "fileio/paths.hpp"
 #include "platform/headless/headless_display.hpp"
+#include "platform/input/page_keys.hpp"
 #include "platform/media/media.hpp"
 #include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
@@ -41,10 +42,11 @@ std::string ScratchFolder(const std::string& name, const std::string& pictures,
 }
 
 // The replay's headless display, paced by the page's clock and shown in its canvas.
-// P pauses, Esc ends.
+// P and Pause pause, Esc ends, the mute keys switch the sound.
 class WatchDisplay : public HeadlessDisplay {
 public:
-    WatchDisplay(const std::string& folder, bool& pictured) : HeadlessDisplay(folder), pictured_(pictured) {}
+    WatchDisplay(const std::string& folder, bool& pictured, WebAudio& audio)
+        : HeadlessDisplay(folder), pictured_(pictured), audio_(audio) {}
 
     void Show(const Surface& image) {
         shown_ = image;
@@ -79,6 +81,7 @@ private:
         if (shown_.Empty()) return;
         Surface image = shown_;
         if (paused_ && window()) DrawPauseOverlay(image, PlayfieldRect(*window()), text_);
+        if (noticeUntil_ && window()) DrawMuteOverlay(image, PlayfieldRect(*window()), text_, audio_.Muted());
         orb_present(image.Row(0), image.Width(), image.Height(), 0, 0, image.Width(), image.Height());
     }
 
@@ -87,10 +90,13 @@ private:
         const double now = emscripten_get_now();
         if (origin_ < 0) origin_ = now - static_cast<double>(NowMs());
         for (;;) {
+            static const int32_t escape = PageKeyNumber("Escape"), p = PageKeyNumber("P"),
+                                 pause = PageKeyNumber("Pause");
             int e[4];
             while (orb_next_event(e)) {
-                if (e[0] == WebDisplay::kPauseKey && e[1] == 27) throw Ended{};
-                if (e[0] == WebDisplay::kPauseKey || (e[0] == WebDisplay::kFocusLost && !paused_)) {
+                const bool key = e[0] == WebDisplay::kKeyDown && !e[2];
+                if (key && e[1] == escape) throw Ended{};
+                if ((key && (e[1] == p || e[1] == pause)) || (e[0] == WebDisplay::kFocusLost && !paused_)) {
                     if (paused_) {
                         origin_ += emscripten_get_now() - pausedAt_;
                     } else {
@@ -99,15 +105,28 @@ private:
                     paused_ = !paused_;
                     Present();
                 }
+                if (e[0] == WebDisplay::kMute) {
+                    audio_.SetMuted(!audio_.Muted());
+                    noticeUntil_ = emscripten_get_now() + 1000;  // a second's notice, as in the game
+                    Present();
+                }
             }
-            const double due = origin_ + static_cast<double>(t);
-            const double left = due - emscripten_get_now();
+            const double now = emscripten_get_now();
+            if (noticeUntil_ && now >= noticeUntil_) {
+                noticeUntil_ = 0;
+                Present();
+            }
+            const double left = origin_ + static_cast<double>(t) - now;
             if (!paused_ && left <= 0) return;
-            orb_wait(paused_ ? -1 : static_cast<int>(left + 0.999));
+            double wait = paused_ ? -1 : left;
+            if (noticeUntil_ && (wait < 0 || noticeUntil_ - now < wait)) wait = noticeUntil_ - now;
+            orb_wait(wait < 0 ? -1 : static_cast<int>(wait + 0.999));
         }
     }
 
     bool& pictured_;
+    WebAudio& audio_;
+    double noticeUntil_ = 0;  // the page's clock until which the mute notice shows; 0: none
     Surface shown_;
     media::TextRenderer text_;
     double origin_ = -1;  // the page's clock at the demo's time 0
@@ -144,7 +163,7 @@ int Report(const std::string& message, int status) {
 }  // namespace
 
 int Watch(const std::string& demoPath, const std::string& pictures, const std::string& scoresFrom,
-          sound::Player& audio) {
+          WebAudio& audio) {
     const std::string name = fileio::BaseName(demoPath);
     replay::Demo demo;
     try {
@@ -164,7 +183,7 @@ int Watch(const std::string& demoPath, const std::string& pictures, const std::s
         replay::Options o;
         o.folder = ScratchFolder("watch", pictures, scoresFrom);
         o.makeDisplay = [&](const std::string& folder) {
-            auto display = std::make_unique<WatchDisplay>(folder, pictured);
+            auto display = std::make_unique<WatchDisplay>(folder, pictured, audio);
             shown = display.get();
             return display;
         };

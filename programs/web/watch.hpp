@@ -4,15 +4,16 @@
 #pragma once
 #include <string>
 
-#include "sound/sounds.hpp"
+#include "platform/web/web_audio.hpp"
 
 namespace orbiline::web {
 
 // Watches `demo` with the pictures of `pictures` and the high scores of `scoresFrom`
 // (copied: nothing the watched game saves reaches them). Returns the native tool's exit
 // status (0 watched, 2 unreadable, 3 not the game it recorded, 1 any other failure);
-// the page hears how it went. The demo's sounds go to `audio`.
+// the page hears how it went. The demo's sounds go to `audio`; the mute keys switch it for
+// this watch only, as the window's --watch does.
 int Watch(const std::string& demo, const std::string& pictures, const std::string& scoresFrom,
-          sound::Player& audio);
+          WebAudio& audio);
 
 }  // namespace orbiline::web

@@ -29,7 +29,8 @@ from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
-SITE, REPLAY, DEMOS, WORK = sys.argv[1:5]
+# From the command line in main(); tests/web/page_settings_test.py imports the helpers.
+SITE = REPLAY = DEMOS = WORK = None
 # The title's mode menu: the only captions on the title. Elsewhere the page's pixels are
 # the native ones exactly; inside, the browser's text engine draws the glyphs.
 MENU_BOX = (40, 230, 260, 315)
@@ -227,7 +228,7 @@ def two_windows(url):
         for w in windows:
             d.switch_to.window(w)
             d.execute_script("""var at = arguments[0];
-                setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'})); },
+                setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'})); },
                            at - Date.now());""", at)
         # Each window's table as it saved it, shown with the box after the save.
         tables = []
@@ -236,7 +237,7 @@ def two_windows(url):
             wait_for("the box after the save", lambda: message_box(d)[1] == 2 and message_box(d)[0] is not None, 60)
             tables.append(score_table(save_file(d, "Dat.dat")))
             d.execute_script("window.orbilineBeforeEnd = 1;"
-                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter'}))")
+                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'}))")
         wait_for("the page again", lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
                  30)
         kept = score_table(save_file(d, "Dat.dat"))
@@ -250,6 +251,8 @@ def two_windows(url):
 
 
 def main():
+    global SITE, REPLAY, DEMOS, WORK
+    SITE, REPLAY, DEMOS, WORK = sys.argv[1:5]
     if not os.path.exists(os.path.join(SITE, "orbiline.wasm")):
         print("SKIPPED: the page is not built (emscripten is not installed)")
         return 77
@@ -332,6 +335,9 @@ def main():
         d.execute_script("window.orbilineBeforeWatch = 1")
         d.find_element(By.ID, "watch").send_keys(recording)
         wait_for("the watch to start", lambda: d.execute_script("return !window.orbilineBeforeWatch"), 20)
+        # Gone when the page starts again after the watch (its last box may be closed below
+        # before the console shows the watch's last line).
+        d.execute_script("window.orbilineBeforeSettings = 1")
         def watched_line():
             log.extend(d.get_log("browser"))
             return [e["message"] for e in log if "watched" in e["message"]]
@@ -344,7 +350,6 @@ def main():
 
         # Settings: the language chosen in the page is checked and written by the game's own
         # code, kept over a reload and taken at the next start; a file it refuses is not kept.
-        d.execute_script("window.orbilineBeforeSettings = 1")
         close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeSettings"))
         wait_for("the title again", lambda: frames(d) > 0, 30)
         japanese = canvas_image(d).crop(MENU_BOX)

@@ -169,6 +169,67 @@ TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "ja"}));
 }
 
+// How fullscreen fits the picture is set by hand: fit alone or beside the window's two lines,
+// kept when the window's next change rewrites the file; a damaged fit spoils the file as any
+// damaged window value does.
+TEST_F(SettingsFile, FullscreenFitByHand) {
+    WindowSettings sharp;
+    sharp.sharpFit = true;
+    WindowSettings sharpFullscreen{2, true};
+    sharpFullscreen.sharpFit = true;
+    struct Row {
+        std::string text;
+        bool ok;
+        WindowSettings want;
+    };
+    const Row rows[] = {
+        {"[window]\nfit=sharp\n", true, sharp},
+        {"[window]\nfit = whole\n", true, {}},
+        {"[window]\nscale=2\nfit=sharp\nfullscreen=1\n", true, sharpFullscreen},
+        {"[game]\nlanguage=en\n[window]\nfit=sharp\n", true,
+         [&] {
+             WindowSettings s = sharp;
+             s.language = "en";
+             return s;
+         }()},
+        {"[window]\nfit=Sharp\n", false, {}},
+        {"[window]\nfit=\n", false, {}},
+        {"[window]\nfit=2\n", false, {}},
+        {"[window]\nfit=sharp\nfit=whole\n", false, {}},
+        {"[window]\nscale=2\nfit=sharp\n", false, {}},  // cut short: fullscreen is missing
+        {"[sound]\nfit=sharp\n", false, {}},
+    };
+    for (const Row& r : rows) {
+        Write(r.text);
+        std::string warning;
+        EXPECT_EQ(LoadSettings(path, &warning), r.want) << r.text;
+        EXPECT_EQ(warning.empty(), r.ok) << r.text << warning;
+    }
+    EXPECT_NE(FormatSettings(sharpFullscreen).find("fullscreen=1\nfit=sharp\n"), std::string::npos);
+    EXPECT_EQ(FormatSettings({2, true}).find("fit"), std::string::npos) << "the default is not written";
+
+    // F11 rewrites the file with the player's fit still in it.
+    Write("[window]\nfit=sharp\n");
+    SdlDisplay display({0, false, path});
+    EXPECT_TRUE(display.Settings().sharpFit);
+    Window win;
+    struct : EventHandler {
+        void Form_KeyDown(int) override {}
+        void Form_KeyUp(int) override {}
+        void Timer_Tick(int) override {}
+    } none;
+    display.Attach(win, none);
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F11;
+    SDL_PushEvent(&e);
+    display.PollAll();
+    WindowSettings want = sharp;
+    want.fullscreen = true;
+    std::string warning;
+    EXPECT_EQ(LoadSettings(path, &warning), want) << Read();
+}
+
 TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
     std::string error;
     ASSERT_TRUE(SaveSettings(path, {2, false}, &error)) << error;

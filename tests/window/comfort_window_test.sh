@@ -1,7 +1,7 @@
 #!/bin/bash
-# On a private 1920 x 1080 X server: the window opens at twice the size, centred; --scale
-# asks for another size, clamped to what fits; P in play shows the dimmed PAUSE picture, and
-# P again the whole window as it was.
+# On a private 1920 x 1080 X server: the window opens at twice the size, centred, the start
+# hint under the title's menu; --scale asks for another size, clamped to what fits; P in play
+# shows the dimmed PAUSE picture, and P again the whole window as it was.
 # Usage: comfort_window_test.sh ORBILINE_BINARY ASSET_DIR
 set -u
 game_bin=$1
@@ -43,6 +43,10 @@ white_pixels() {
 
 start_game
 [ "$geometry" = "668 174 584 732" ] || fail "opened at $geometry, expected 584x732 centred (668 174)"
+# The start hint under the menu: the title's cover is white there but for it.
+import -window root "$work/shot.png" || fail "screenshot failed"
+hint=$(white_pixels 40 620 504 100)
+[ "$hint" -lt $((504 * 100 - 200)) ] || fail "no start hint under the title's menu: $hint of $((504 * 100)) pixels white"
 stop_game
 start_game --scale 1
 [ "$geometry" = "814 357 292 366" ] || fail "--scale 1 opened at $geometry"

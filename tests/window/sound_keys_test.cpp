@@ -12,6 +12,7 @@
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
+#include "platform/sdl/title_hint.hpp"
 #include "render/display.hpp"
 
 namespace orbiline {
@@ -94,6 +95,55 @@ TEST(KeyMap, ChosenKeysConflictsAndBadNames) {
         ASSERT_EQ(warnings.size(), c.warned.size()) << c.what;
         for (size_t i = 0; i < warnings.size(); ++i)
             EXPECT_NE(warnings[i].find(c.warned[i]), std::string::npos) << c.what << ": " << warnings[i];
+    }
+}
+
+// The title names the key that starts, the first of the fire keys in force: the player's own,
+// or the default when the player's list was refused.
+TEST(StartHint, NamesThePlayersStartKey) {
+    struct Row {
+        Lines keys;
+        const char* japanese;
+        const char* english;
+    };
+    const Row rows[] = {
+        {{}, "Zキーでスタート", "Press Z to start"},
+        {{{"fire", "Space, Z"}}, "Spaceキーでスタート", "Press Space to start"},
+        {{{"fire", "Left Ctrl"}}, "Left Ctrlキーでスタート", "Press Left Ctrl to start"},
+        {{{"fire", "Keypad 5"}, {"dust", "Z"}}, "Keypad 5キーでスタート", "Press Keypad 5 to start"},
+        {{{"fire", "X"}}, "Zキーでスタート", "Press Z to start"},  // X is dust's: fire keeps Z
+    };
+    for (const Row& r : rows) {
+        std::vector<std::string> warnings;
+        const KeyMap keys = KeyMap::FromSettings(r.keys, &warnings);
+        EXPECT_EQ(StartHintText(keys, false), r.japanese);
+        EXPECT_EQ(StartHintText(keys, true), r.english);
+    }
+}
+
+// The hint sits in the white strip under the title's menu (whose second entry ends about 300
+// pixels down), inside the picture even for a long key name, and is drawn in a grey a player
+// can read on white.
+TEST(StartHint, DrawnUnderTheMenuInsideThePicture) {
+    media::TextRenderer text;
+    for (const char* hint : {"Zキーでスタート", "Press Left Ctrl to start"}) {
+        Surface image(292, 366, RGB(255, 255, 255));
+        DrawStartHint(image, text, hint);
+        int x0 = image.Width(), y0 = image.Height(), x1 = -1, y1 = -1, dark = 0;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const Color c = image.Pixel(x, y);
+                if (c == RGB(255, 255, 255)) continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+                dark += (c & 0xFF) < 160;
+            }
+        ASSERT_GE(x1, 0) << hint << ": nothing drawn";
+        EXPECT_GT(y0, 305) << hint;
+        EXPECT_LT(y1, 360) << hint;
+        EXPECT_GT(x0, 0) << hint;
+        EXPECT_LT(x1, 291) << hint;
+        EXPECT_LT(std::abs((x0 + x1) / 2 - 146), 3) << hint << ": centred";
+        EXPECT_GT(dark, 20) << hint;
     }
 }
 

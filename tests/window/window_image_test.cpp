@@ -1,5 +1,6 @@
-// Placing the composed image in the window's surface: the whole-factor placement, the
-// enlarged copy in any pixel layout, and the narrowing to what changed.
+// Placing the composed image in the window's surface: the whole-factor and sharp placements,
+// the changed areas and clicks between picture and screen, the enlarged copy in any pixel
+// layout, and the narrowing to what changed.
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
@@ -9,23 +10,114 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/media/dialog.hpp"
+#include "platform/sdl/screen.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/x11_wait.hpp"
 
 namespace orbiline {
 namespace {
 
-TEST(WindowImage, LargestWholeFactorCentredOnBlack) {
+TEST(WindowImage, PlacementWholeOrSharpCentredOnBlack) {
     struct Case {
-        int outW, outH, factor, x, y;
+        int outW, outH;
+        Fit fit;
+        Placement want;  // x, y, w, h
     };
-    for (const Case& c : {Case{292, 366, 1, 0, 0}, Case{584, 732, 2, 0, 0}, Case{1920, 1080, 2, 668, 174},
-                          Case{583, 1000, 1, 145, 317}, Case{293, 367, 1, 0, 0}, Case{876, 1098, 3, 0, 0},
-                          Case{200, 300, 1, -46, -33}}) {
-        const Placement p = PlaceImage(292, 366, c.outW, c.outH);
-        EXPECT_EQ(p.factor, c.factor) << c.outW << "x" << c.outH;
-        EXPECT_EQ(p.x, c.x) << c.outW << "x" << c.outH;
-        EXPECT_EQ(p.y, c.y) << c.outW << "x" << c.outH;
+    const Case cases[] = {
+        {292, 366, Fit::Whole, {0, 0, 292, 366}},
+        {584, 732, Fit::Whole, {0, 0, 584, 732}},
+        {1920, 1080, Fit::Whole, {668, 174, 584, 732}},
+        {583, 1000, Fit::Whole, {145, 317, 292, 366}},
+        {293, 367, Fit::Whole, {0, 0, 292, 366}},
+        {876, 1098, Fit::Whole, {0, 0, 876, 1098}},
+        {200, 300, Fit::Whole, {-46, -33, 292, 366}},
+        // Sharp: the height runs out first on a wide screen and is filled; 292 * 1080 / 366
+        // is 861.6, rounded down so the picture never spills.
+        {1920, 1080, Fit::Sharp, {529, 0, 861, 1080}},
+        {1920, 1200, Fit::Sharp, {481, 0, 957, 1200}},
+        {600, 2000, Fit::Sharp, {0, 624, 600, 752}},  // a tall screen: the width fills
+        {584, 732, Fit::Sharp, {0, 0, 584, 732}},     // exactly twice: as whole
+        {292, 366, Fit::Sharp, {0, 0, 292, 366}},
+        {200, 300, Fit::Sharp, {0, 25, 200, 250}},  // smaller than the picture: shrunk to fit
+    };
+    for (const Case& c : cases) {
+        const Placement p = PlaceImage(292, 366, c.outW, c.outH, c.fit);
+        const Placement want{c.want.x, c.want.y, c.want.w, c.want.h, 292, 366};
+        EXPECT_EQ(p, want) << c.outW << "x" << c.outH << (c.fit == Fit::Sharp ? " sharp: " : " whole: ")
+                           << p.x << "," << p.y << " " << p.w << "x" << p.h;
+    }
+}
+
+// A changed area of the picture goes to the screen as the whole screen pixels that show it: at
+// 861/292 most pixels are 3 wide and every 19th or 20th is 2, and neighbours meet exactly.
+TEST(WindowImage, ChangedAreasOnTheScreen) {
+    const Placement sharp = PlaceImage(292, 366, 1920, 1080, Fit::Sharp);
+    const Placement twice = PlaceImage(292, 366, 1920, 1080, Fit::Whole);
+    struct Case {
+        const Placement& place;
+        SDL_Rect area, want;
+    };
+    const Case cases[] = {
+        {twice, {0, 0, 1, 1}, {668, 174, 2, 2}},
+        {twice, {10, 20, 5, 3}, {688, 214, 10, 6}},
+        {sharp, {0, 0, 1, 1}, {529, 0, 3, 3}},
+        {sharp, {1, 1, 1, 1}, {532, 3, 3, 3}},
+        {sharp, {19, 20, 1, 1}, {529 + 57, 60, 2, 2}},       // the narrow ones
+        {sharp, {19, 0, 2, 1}, {529 + 57, 0, 5, 3}},         // and the next beside it
+        {sharp, {291, 365, 1, 1}, {529 + 859, 1078, 2, 2}},  // the last ends at the edge
+        {sharp, {0, 0, 292, 366}, {529, 0, 861, 1080}},
+    };
+    for (const Case& c : cases) {
+        const SDL_Rect r = OnOutput(c.place, c.area);
+        EXPECT_TRUE(r.x == c.want.x && r.y == c.want.y && r.w == c.want.w && r.h == c.want.h)
+            << c.area.x << "," << c.area.y << " " << c.area.w << "x" << c.area.h << " -> " << r.x << ","
+            << r.y << " " << r.w << "x" << r.h;
+    }
+    // Side by side areas tile the screen: no gap, no overlap, at any split.
+    for (int split = 1; split < 292; ++split) {
+        const SDL_Rect left = OnOutput(sharp, {0, 0, split, 1}),
+                       right = OnOutput(sharp, {split, 0, 292 - split, 1});
+        ASSERT_EQ(left.x + left.w, right.x) << split;
+        ASSERT_EQ(right.x + right.w, 529 + 861) << split;
+    }
+}
+
+// Clicks on the screen land on the picture pixel drawn there; the borders are outside it.
+TEST(WindowImage, ClicksMapToThePicturePixelShown) {
+    const Placement sharp = PlaceImage(292, 366, 1920, 1080, Fit::Sharp);
+    const Placement twice = PlaceImage(292, 366, 1920, 1080, Fit::Whole);
+    struct Case {
+        const Placement& place;
+        int ox, oy;
+        bool inside;
+        int ix, iy;
+    };
+    const Case cases[] = {
+        {twice, 667, 500, false, -1, -1},    {twice, 668, 174, true, 0, 0},
+        {twice, 669, 175, true, 0, 0},       {twice, 670, 176, true, 1, 1},
+        {twice, 1251, 905, true, 291, 365},  {twice, 1252, 500, false, -1, -1},
+        {twice, 700, 173, false, -1, -1},    {twice, 700, 906, false, -1, -1},
+        {sharp, 528, 500, false, -1, -1},    {sharp, 529, 0, true, 0, 0},
+        {sharp, 531, 2, true, 0, 0},         {sharp, 532, 3, true, 1, 1},
+        {sharp, 529 + 58, 61, true, 19, 20}, {sharp, 529 + 59, 62, true, 20, 21},
+        {sharp, 1389, 1079, true, 291, 365}, {sharp, 1390, 500, false, -1, -1},
+        {sharp, 900, -1, false, -1, -1},
+    };
+    for (const Case& c : cases) {
+        int ix = 7, iy = 7;
+        EXPECT_EQ(ImagePointAt(c.place, c.ox, c.oy, &ix, &iy), c.inside) << c.ox << "," << c.oy;
+        EXPECT_EQ(ix, c.ix) << c.ox << "," << c.oy;
+        EXPECT_EQ(iy, c.iy) << c.ox << "," << c.oy;
+    }
+    // Every screen pixel maps back into the area that drew it.
+    for (int i = 0; i < 292; ++i) {
+        const SDL_Rect r = OnOutput(sharp, {i, 0, 1, 1});
+        int ix = -1, iy = -1;
+        ASSERT_TRUE(ImagePointAt(sharp, r.x, r.y, &ix, &iy));
+        ASSERT_EQ(ix, i);
+        ASSERT_TRUE(ImagePointAt(sharp, r.x + r.w - 1, r.y, &ix, &iy));
+        ASSERT_EQ(ix, i);
     }
 }
 
@@ -44,8 +136,11 @@ uint32_t ReadPixel(const SDL_Surface* s, int x, int y) {
     return v;
 }
 
+int FloorDiv(int a, int b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
     const Surface image = RandomImage(7, 5, 1);
+    auto whole = [](int factor, int x, int y) { return WholePlacement(7, 5, factor, x, y); };
     struct Case {
         const char* what;
         uint32_t format;
@@ -54,13 +149,35 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
         Placement place;
     };
     const Case cases[] = {
-        {"unscaled, whole", SDL_PIXELFORMAT_RGB888, 7, 5, 0, {0, 0, 7, 5}, {1, 0, 0}},
-        {"unscaled, padded rows, part", SDL_PIXELFORMAT_RGB888, 7, 5, 12, {2, 1, 3, 2}, {1, 0, 0}},
-        {"factor 3, off centre, part", SDL_PIXELFORMAT_RGB888, 25, 17, 0, {1, 2, 4, 3}, {3, 2, 1}},
-        {"factor 2, other layout", SDL_PIXELFORMAT_BGR888, 16, 11, 8, {0, 0, 7, 5}, {2, 1, 0}},
-        {"factor 2, 16-bit", SDL_PIXELFORMAT_RGB565, 15, 12, 2, {3, 0, 4, 5}, {2, 0, 1}},
-        {"output smaller than the image", SDL_PIXELFORMAT_RGB888, 4, 3, 0, {0, 0, 7, 5}, {1, -2, -1}},
-        {"part off the output", SDL_PIXELFORMAT_RGB888, 4, 3, 0, {1, 2, 3, 3}, {1, -2, -1}},
+        {"unscaled, whole", SDL_PIXELFORMAT_RGB888, 7, 5, 0, {0, 0, 7, 5}, whole(1, 0, 0)},
+        {"unscaled, padded rows, part", SDL_PIXELFORMAT_RGB888, 7, 5, 12, {2, 1, 3, 2}, whole(1, 0, 0)},
+        {"factor 3, off centre, part", SDL_PIXELFORMAT_RGB888, 25, 17, 0, {1, 2, 4, 3}, whole(3, 2, 1)},
+        {"factor 2, other layout", SDL_PIXELFORMAT_BGR888, 16, 11, 8, {0, 0, 7, 5}, whole(2, 1, 0)},
+        {"factor 2, 16-bit", SDL_PIXELFORMAT_RGB565, 15, 12, 2, {3, 0, 4, 5}, whole(2, 0, 1)},
+        {"output smaller than the image", SDL_PIXELFORMAT_RGB888, 4, 3, 0, {0, 0, 7, 5}, whole(1, -2, -1)},
+        {"part off the output", SDL_PIXELFORMAT_RGB888, 4, 3, 0, {1, 2, 3, 3}, whole(1, -2, -1)},
+        {"sharp, whole",
+         SDL_PIXELFORMAT_RGB888,
+         20,
+         12,
+         0,
+         {0, 0, 7, 5},
+         PlaceImage(7, 5, 20, 12, Fit::Sharp)},
+        {"sharp, part",
+         SDL_PIXELFORMAT_RGB888,
+         20,
+         12,
+         4,
+         {2, 1, 3, 3},
+         PlaceImage(7, 5, 20, 12, Fit::Sharp)},
+        {"sharp, other layout",
+         SDL_PIXELFORMAT_BGR888,
+         13,
+         30,
+         0,
+         {1, 0, 5, 4},
+         PlaceImage(7, 5, 13, 30, Fit::Sharp)},
+        {"sharp, shrunk", SDL_PIXELFORMAT_RGB565, 5, 4, 0, {0, 0, 7, 5}, PlaceImage(7, 5, 5, 4, Fit::Sharp)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -77,10 +194,13 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
         std::memset(&untouched, 0xA5, bpp);
         for (int y = 0; y < c.outH; ++y)
             for (int x = 0; x < c.outW; ++x) {
-                const int ix = (x - c.place.x) / c.place.factor - (x < c.place.x);
-                const int iy = (y - c.place.y) / c.place.factor - (y < c.place.y);
-                const bool inside =
-                    ix >= c.rect.x && ix < c.rect.x + c.rect.w && iy >= c.rect.y && iy < c.rect.y + c.rect.h;
+                // Nearest: the image pixel whose span on the output starts at or before here.
+                const bool onImage = x >= c.place.x && x < c.place.x + c.place.w && y >= c.place.y &&
+                                     y < c.place.y + c.place.h;
+                const int ix = FloorDiv((x - c.place.x) * 7, c.place.w);
+                const int iy = FloorDiv((y - c.place.y) * 5, c.place.h);
+                const bool inside = onImage && ix >= c.rect.x && ix < c.rect.x + c.rect.w && iy >= c.rect.y &&
+                                    iy < c.rect.y + c.rect.h;
                 uint32_t want = untouched;
                 if (inside) {
                     const Color col = image.Pixel(ix, iy);
@@ -104,13 +224,55 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
     }
 }
 
+// Drawing only the changed parts at a factor that is not whole leaves the screen exactly as
+// drawing the whole new picture: no stale strip, no seam, nothing written outside the parts.
+TEST(WindowImage, PartsAtASharpFitMatchTheWholePicture) {
+    const int w = 29, h = 23, outW = 97, outH = 61;  // 61/23: 2.65 screen pixels to one
+    const Placement place = PlaceImage(w, h, outW, outH, Fit::Sharp);
+    ASSERT_EQ(place.h, outH);
+    ASSERT_NE(place.w % w, 0);
+    const Surface before = RandomImage(w, h, 4);
+    Surface after = before;
+    const std::vector<SDL_Rect> parts = {
+        {0, 0, 1, 1}, {3, 5, 4, 2}, {7, 5, 1, 9}, {28, 22, 1, 1}, {12, 0, 5, 23}};
+    for (const SDL_Rect& r : parts)
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x) after.SetPixel(x, y, after.Pixel(x, y) ^ 0x808080);
+    auto surface = [&] {
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_RGB888);
+        SDL_FillRect(s, nullptr, 0);
+        return s;
+    };
+    SDL_Surface* updated = surface();
+    SDL_Surface* fresh = surface();
+    CopyPlaced(before, {0, 0, w, h}, updated, place);
+    std::vector<SDL_Rect> written;
+    for (const SDL_Rect& r : parts) written.push_back(CopyPlaced(after, r, updated, place));
+    CopyPlaced(after, {0, 0, w, h}, fresh, place);
+    SDL_Surface* old = surface();
+    CopyPlaced(before, {0, 0, w, h}, old, place);
+    for (int y = 0; y < outH; ++y)
+        for (int x = 0; x < outW; ++x) {
+            ASSERT_EQ(ReadPixel(updated, x, y), ReadPixel(fresh, x, y)) << "at " << x << "," << y;
+            // Where the two pictures differ on the screen, a written part covers it.
+            if (ReadPixel(old, x, y) == ReadPixel(fresh, x, y)) continue;
+            bool covered = false;
+            for (const SDL_Rect& r : written)
+                covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+            ASSERT_TRUE(covered) << "changed but not sent at " << x << "," << y;
+        }
+    SDL_FreeSurface(updated);
+    SDL_FreeSurface(fresh);
+    SDL_FreeSurface(old);
+}
+
 TEST(WindowImage, CopyEntirelyOffTheOutputWritesNothing) {
     const Surface image = RandomImage(7, 5, 2);
     std::vector<Color> buffer(4 * 3, 0x123456);
     SDL_Surface* out =
         SDL_CreateRGBSurfaceWithFormatFrom(buffer.data(), 4, 3, 32, 16, SDL_PIXELFORMAT_RGB888);
     ASSERT_NE(out, nullptr);
-    const SDL_Rect written = CopyPlaced(image, {6, 4, 1, 1}, out, {1, -2, -1});
+    const SDL_Rect written = CopyPlaced(image, {6, 4, 1, 1}, out, WholePlacement(7, 5, 1, -2, -1));
     EXPECT_EQ(written.w * written.h, 0);
     EXPECT_EQ(buffer, std::vector<Color>(4 * 3, 0x123456));
     SDL_FreeSurface(out);
@@ -149,6 +311,120 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
         EXPECT_EQ(r.y, c.want.y);
         EXPECT_EQ(r.w, c.want.w);
         EXPECT_EQ(r.h, c.want.h);
+    }
+}
+
+// The screen as a player sees it, on SDL's dummy video (whose fullscreen keeps the window's
+// size: the window is made 1024 x 768 first): a window shows whole factors; fullscreen with
+// the sharp fit fills the height, on black, every pixel the nearest picture pixel, also after
+// a partial present; the box's OK button answers a click on its first screen pixel and not on
+// the one before it.
+class ScreenFit : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(StartVideo(&error)) << error;
+    }
+    void TearDown() override { StopVideo(); }
+
+    // Checks every pixel of the window's surface against `image` placed as PlaceImage says.
+    void ExpectShown(Screen& screen, const Surface& image, Fit fit, Placement* placed) {
+        SDL_Surface* out = SDL_GetWindowSurface(screen.Handle());
+        ASSERT_NE(out, nullptr) << SDL_GetError();
+        const Placement p = PlaceImage(image.Width(), image.Height(), out->w, out->h, fit);
+        for (int y = 0; y < out->h; ++y)
+            for (int x = 0; x < out->w; ++x) {
+                int ix = -1, iy = -1;
+                const Color want = ImagePointAt(p, x, y, &ix, &iy) ? image.Pixel(ix, iy) : 0;
+                const uint32_t px = ReadPixel(out, x, y);
+                Uint8 r = 0, g = 0, b = 0;
+                SDL_GetRGB(px, out->format, &r, &g, &b);
+                ASSERT_EQ(RGB(r, g, b), want) << "at " << x << "," << y;
+            }
+        *placed = p;
+    }
+};
+
+TEST_F(ScreenFit, SharpFullscreenFillsTheScreenAndFollowsChanges) {
+    media::TextRenderer text;
+    Screen screen(text);
+    screen.SetFullscreenFit(Fit::Sharp);
+    std::string error;
+    ASSERT_TRUE(screen.Open("t", 292, 366, 1, false, &error)) << error;
+    SDL_SetWindowSize(screen.Handle(), 1024, 768);
+    Surface image = RandomImage(292, 366, 5);
+    Placement p;
+    ASSERT_EQ(screen.Present(image, {}, true), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_EQ(p.w, 584) << "a window keeps whole factors";
+
+    screen.SetFullscreen(true);
+    ASSERT_EQ(screen.Present(image, {}, false), Screen::Presented::Sent) << "a new place is drawn whole";
+    ExpectShown(screen, image, Fit::Sharp, &p);
+    EXPECT_EQ(p.h, 768);
+    EXPECT_NE(p.w % 292, 0) << "not a whole factor";
+
+    // A small change: the parts of the screen that show it, widened to whole screen pixels.
+    for (int y = 100; y < 103; ++y)
+        for (int x = 19; x < 22; ++x) image.SetPixel(x, y, image.Pixel(x, y) ^ 0xFFFFFF);
+    ASSERT_EQ(screen.Present(image, {PixelBox{0, 90, 292, 110}}, false), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Sharp, &p);
+
+    // The player's whole fit in fullscreen: twice, with wider borders, nothing of the sharp
+    // picture left in them.
+    screen.SetFullscreenFit(Fit::Whole);
+    ASSERT_EQ(screen.Present(image, {}, false), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_EQ(p.w, 584);
+}
+
+TEST_F(ScreenFit, TheBoxButtonAnswersClicksWhereItIsShown) {
+    media::TextRenderer text;
+    Screen screen(text);
+    screen.SetFullscreenFit(Fit::Sharp);
+    std::string error;
+    ASSERT_TRUE(screen.Open("t", 292, 366, 1, false, &error)) << error;
+    SDL_SetWindowSize(screen.Handle(), 1024, 768);
+    screen.SetFullscreen(true);
+    const Surface image = RandomImage(292, 366, 6);
+    const std::string message = "The game ends";
+    const media::Dialog box = media::LayOutDialog("t", message, 292, 366, PixelBox{0, 0, 292, 366}, text);
+    ASSERT_EQ(screen.Present(image, {}, true), Screen::Presented::Sent);
+    SDL_Surface* out = SDL_GetWindowSurface(screen.Handle());
+    const Placement p = PlaceImage(292, 366, out->w, out->h, Fit::Sharp);
+    ASSERT_NE(p.w % 292, 0);
+    const SDL_Rect button = OnOutput(
+        p, {box.button.X0, box.button.Y0, box.button.X1 - box.button.X0, box.button.Y1 - box.button.Y0});
+    auto click = [](int x, int y) {
+        for (uint32_t type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PushEvent(&e);
+        }
+    };
+    auto quit = [] {
+        SDL_Event e{};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+    };
+    struct Row {
+        int x, y;
+        Screen::BoxEnd end;
+    };
+    const int midY = button.y + button.h / 2, midX = button.x + button.w / 2;
+    for (const Row& r :
+         {Row{button.x, midY, Screen::BoxEnd::Dismissed}, Row{button.x - 1, midY, Screen::BoxEnd::Closed},
+          Row{button.x + button.w - 1, midY, Screen::BoxEnd::Dismissed},
+          Row{button.x + button.w, midY, Screen::BoxEnd::Closed},
+          Row{midX, button.y + button.h - 1, Screen::BoxEnd::Dismissed},
+          Row{midX, button.y + button.h, Screen::BoxEnd::Closed}}) {
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        click(r.x, r.y);
+        quit();  // ends the box when the click missed
+        EXPECT_EQ(screen.MessageBox("t", message, &image), r.end) << r.x << "," << r.y;
     }
 }
 
