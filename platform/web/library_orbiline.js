@@ -27,7 +27,10 @@ var LibraryOrbiline = {
       document.addEventListener('visibilitychange', function() {
         if (document.hidden) ORB.push(4, 0, 0, 0);
       });
-      window.addEventListener('gamepadconnected', function() { ORB.push(0, 0, 0, 0); });
+      window.addEventListener('gamepadconnected', function() {
+        ORB.padsSeen = true;
+        ORB.push(0, 0, 0, 0);
+      });
       var mute = document.getElementById('mute');
       if (mute) mute.addEventListener('click', function() { ORB.muteKey(); mute.blur(); });
       // Clicks, in the image's pixels (for the game's box).
@@ -91,8 +94,11 @@ var LibraryOrbiline = {
     // shoulders 9 and 10, D-pad up, down, left, right 11 to 14).
     padButtons: [[0, 0], [1, 1], [2, 2], [3, 3], [8, 4], [16, 5], [9, 6], [10, 7], [11, 8], [4, 9], [5, 10],
                  [12, 11], [13, 12], [14, 13], [15, 14]],
+    // Browsers tell of a pad (gamepadconnected) once it is touched: until then there is
+    // nothing to read, and reading costs every frame.
+    padsSeen: false,
     pollPads: function() {
-      if (typeof navigator === 'undefined' || !navigator.getGamepads) return false;
+      if (!ORB.padsSeen || typeof navigator === 'undefined' || !navigator.getGamepads) return false;
       var list = navigator.getGamepads();
       var seen = {};
       var any = false;
