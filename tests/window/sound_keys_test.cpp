@@ -144,6 +144,12 @@ TEST(StartHint, DrawnUnderTheMenuInsideThePicture) {
         EXPECT_LT(x1, 291) << hint;
         EXPECT_LT(std::abs((x0 + x1) / 2 - 146), 3) << hint << ": centred";
         EXPECT_GT(dark, 20) << hint;
+        // The window composes this box afresh before drawing the hint again: every letter
+        // pixel must be inside it, or a stale copy would darken.
+        const PixelBox box = StartHintBox(image.Width(), image.Height(), text, hint);
+        EXPECT_TRUE(box.X0 <= x0 && x1 < box.X1 && box.Y0 <= y0 && y1 < box.Y1)
+            << hint << ": drawn " << x0 << "," << y0 << ".." << x1 << "," << y1 << " outside its box "
+            << box.X0 << "," << box.Y0 << ".." << box.X1 << "," << box.Y1;
     }
 }
 
