@@ -191,9 +191,9 @@ def main():
         d.get("data:text/html,<body style='margin:0;background:black'><canvas id=game width=%d height=%d "
               "style='width:%s;height:%s;image-rendering:pixelated'></canvas><script>"
               "var c=document.getElementById('game'),x=c.getContext('2d'),i=x.createImageData(c.width,c.height),"
-              "p=new Uint32Array(i.data.buffer),n=0;c.dataset.frames=0;setInterval(function(){n++;"
+              "p=new Uint32Array(i.data.buffer),n=0;window.Module={framesShown:0};setInterval(function(){n++;"
               "for(var k=0;k<p.length;k++)p[k]=0xff000000|(k*7+n)&0xffffff;x.putImageData(i,0,0);"
-              "c.dataset.frames=n},%d)</script>" % (size[0], size[1], size[2], size[3], 1000 // rate))
+              "Module.framesShown=n},%d)</script>" % (size[0], size[1], size[2], size[3], 1000 // rate))
         time.sleep(2)
         pids = family(d.service.process.pid)[1:]
         f0, c0 = P.frames(d), cpu_ticks(pids)

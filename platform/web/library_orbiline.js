@@ -27,7 +27,10 @@ var LibraryOrbiline = {
       document.addEventListener('visibilitychange', function() {
         if (document.hidden) ORB.push(4, 0, 0, 0);
       });
-      window.addEventListener('gamepadconnected', function() { ORB.push(0, 0, 0, 0); });
+      window.addEventListener('gamepadconnected', function() {
+        ORB.padsSeen = true;
+        ORB.push(0, 0, 0, 0);
+      });
       var mute = document.getElementById('mute');
       if (mute) mute.addEventListener('click', function() { ORB.muteKey(); mute.blur(); });
       // Clicks, in the image's pixels (for the game's box).
@@ -91,8 +94,11 @@ var LibraryOrbiline = {
     // shoulders 9 and 10, D-pad up, down, left, right 11 to 14).
     padButtons: [[0, 0], [1, 1], [2, 2], [3, 3], [8, 4], [16, 5], [9, 6], [10, 7], [11, 8], [4, 9], [5, 10],
                  [12, 11], [13, 12], [14, 13], [15, 14]],
+    // Browsers tell of a pad (gamepadconnected) once it is touched: until then there is
+    // nothing to read, and reading costs every frame.
+    padsSeen: false,
     pollPads: function() {
-      if (typeof navigator === 'undefined' || !navigator.getGamepads) return false;
+      if (!ORB.padsSeen || typeof navigator === 'undefined' || !navigator.getGamepads) return false;
       var list = navigator.getGamepads();
       var seen = {};
       var any = false;
@@ -210,6 +216,13 @@ var LibraryOrbiline = {
         });
       });
     },
+    // Work the title does not need waits until the first picture is drawn.
+    drawn: false,
+    waiting: [],
+    afterFirstImage: function(f) {
+      if (ORB.drawn) f();
+      else ORB.waiting.push(f);
+    },
     saveFile: function(name, bytes) {
       var path = ORB.saveFolder + '/' + name;
       if (bytes) FS.writeFile(path, bytes);
@@ -217,8 +230,10 @@ var LibraryOrbiline = {
     },
   },
 
-  orb_present__deps: ['$ORB'],
-  orb_present: function(pixels, w, h, x0, y0, x1, y1) {
+  // The image is kept in the program's memory as the canvas takes it (RGBA bytes,
+  // platform/web/canvas_pixels.cpp): the canvas draws straight from there.
+  orb_canvas_put__deps: ['$ORB'],
+  orb_canvas_put: function(rgba, w, h, x0, y0, x1, y1) {
     var canvas = Module.canvas;
     if (!canvas) return;
     if (canvas.width !== w || canvas.height !== h) {
@@ -227,27 +242,25 @@ var LibraryOrbiline = {
       ORB.image = null;
       if (Module.layout) Module.layout();
     }
-    if (!ORB.image) {
-      ORB.context = canvas.getContext('2d');
-      ORB.image = ORB.context.createImageData(w, h);
-      ORB.image32 = new Uint32Array(ORB.image.data.buffer);
+    if (!ORB.context) {
+      // Opaque, and drawn without waiting for the page's compositing: the canvas is not
+      // copied aside before each new image (half the browser's work per frame).
+      ORB.context = canvas.getContext('2d', {alpha: false, desynchronized: true});
+    }
+    // A new buffer, or the memory grew (the old view is then empty): all of it again.
+    if (!ORB.image || ORB.image.data.buffer !== HEAPU8.buffer || ORB.imageAt !== rgba) {
+      ORB.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h);
+      ORB.imageAt = rgba;
       x0 = y0 = 0;
       x1 = w;
       y1 = h;
     }
-    // Only the rows and columns that changed: 0x00RRGGBB to the canvas's RGBA bytes.
-    x0 = Math.max(0, x0); y0 = Math.max(0, y0); x1 = Math.min(w, x1); y1 = Math.min(h, y1);
-    if (x1 > x0 && y1 > y0) {
-      var dst = ORB.image32, src = HEAPU32, at = pixels >> 2;
-      for (var y = y0; y < y1; y++) {
-        for (var i = y * w + x0, end = y * w + x1; i < end; i++) {
-          var c = src[at + i];
-          dst[i] = 0xFF000000 | (c & 0xFF) << 16 | c & 0xFF00 | (c >> 16) & 0xFF;
-        }
-      }
-      ORB.context.putImageData(ORB.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
-    }
+    if (x1 > x0 && y1 > y0) ORB.context.putImageData(ORB.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
     if (Module.onPresent) Module.onPresent();
+    if (!ORB.drawn) {
+      ORB.drawn = true;
+      setTimeout(function() { ORB.waiting.splice(0).forEach(function(f) { f(); }); }, 0);
+    }
   },
 
   // Takes the next event into out[0..3]; false when none is waiting.

@@ -51,17 +51,21 @@ var LibrarySound = {
     },
   },
 
-  orb_sound_files__deps: ['$SND'],
+  // The clips are fetched once the first picture is drawn: no sound plays before a key
+  // press, and two dozen responses would otherwise share the page's start with the program.
+  orb_sound_files__deps: ['$SND', '$ORB'],
   orb_sound_files: function(urls) {
     SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; });
-    SND.urls.forEach(function(url, i) {
-      fetch(url).then(function(r) {
-        if (!r.ok) throw new Error(url + ': ' + r.status);
-        return r.arrayBuffer();
-      }).then(function(b) {
-        SND.bytes[i] = b;
-        SND.decode(i);
-      }, function(e) { SND.warn(e); });
+    ORB.afterFirstImage(function() {
+      SND.urls.forEach(function(url, i) {
+        fetch(url).then(function(r) {
+          if (!r.ok) throw new Error(url + ': ' + r.status);
+          return r.arrayBuffer();
+        }).then(function(b) {
+          SND.bytes[i] = b;
+          SND.decode(i);
+        }, function(e) { SND.warn(e); });
+      });
     });
   },
 

@@ -6,6 +6,7 @@
 extern "C" {
 // Shows w x h pixels (0x00RRGGBB) in the page's canvas; only those in [x0, x1) x [y0, y1)
 // changed since the last call (all of them on the first call and after a resize).
+// Converted to the canvas's byte order in platform/web/canvas_pixels.cpp.
 void orb_present(const uint32_t* pixels, int w, int h, int x0, int y0, int x1, int y1);
 // Takes the next page event into out[0..3] (WebDisplay::Event); 0 when none is waiting.
 int orb_next_event(int* out);

@@ -165,13 +165,15 @@
       refreshLinks();
       showSettings();
     },
-    // Frames shown so far, for whoever watches the page (the browser test).
+    // Frames shown so far, for whoever watches the page (the browser test). A property,
+    // not an attribute: an attribute changed every frame costs the page a style pass.
+    framesShown: 0,
     onPresent: function() {
-      if (!canvas.dataset.frames) {
+      if (!Module.framesShown) {
         performance.mark('orbiline: title');
         canvas.dataset.firstFrameMs = Math.round(performance.now());
       }
-      canvas.dataset.frames = (+canvas.dataset.frames || 0) + 1;
+      Module.framesShown++;
     },
     onEnded: function() { setTimeout(function() { location.reload(); }, 0); },
     print: function(text) { console.log(text); },

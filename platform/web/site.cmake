@@ -13,9 +13,9 @@ list(JOIN PAGE_WAITS "\",\"" page_waits)
 add_executable(orbiline-web
     programs/web/main.cpp programs/web/watch.cpp programs/web/settings.cpp platform/sdl/settings.cpp app/recording.cpp
     app/game_sound.cpp platform/web/web_audio.cpp sound/detect.cpp sound/sounds.cpp
-    platform/web/web_display.cpp platform/web/page_box.cpp platform/web/canvas_text.cpp platform/web/browser_picture.cpp
-    platform/media/pause_overlay.cpp platform/media/dialog.cpp platform/input/gamepad.cpp platform/input/key_bindings.cpp
-    platform/input/page_keys.cpp platform/media/wasm/png_none.cpp)
+    platform/web/web_display.cpp platform/web/canvas_pixels.cpp platform/web/page_box.cpp platform/web/canvas_text.cpp
+    platform/web/browser_picture.cpp platform/media/pause_overlay.cpp platform/media/dialog.cpp platform/input/gamepad.cpp
+    platform/input/key_bindings.cpp platform/input/page_keys.cpp platform/media/wasm/png_none.cpp)
 target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
                       LINK_DEPENDS "${PAGE_LIBRARY};${SOUND_LIBRARY}")

@@ -76,7 +76,7 @@ def wait_for(what, test, seconds):
 
 
 def frames(d):
-    return int(d.execute_script("return +document.getElementById('game').dataset.frames || 0"))
+    return int(d.execute_script("return window.Module && Module.framesShown || 0"))
 
 
 def canvas_image(d):
