@@ -319,7 +319,9 @@ void SdlDisplay::Run() {
     if (!screen_.IsOpen()) CreateWindow();
     screen_.Show();
     Present(true);
+    // What the first picture does not need comes after it: the pads, the sounds.
     OpenPads();
+    if (audio_) audio_->Start();
     x11Wait_ = X11Wait::For(screen_.Handle());
     for (;;) {
         const int64_t wait = MsUntilNextTimer();

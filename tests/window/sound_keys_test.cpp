@@ -264,6 +264,29 @@ TEST(AudioOut, ThreadSleepsWhileNothingSounds) {
     EXPECT_FALSE(audio.Running());
 }
 
+// Opened later (the game: once its window is shown), nothing is read or opened before
+// Start; a sound asked for first opens it and is heard, not lost.
+TEST(AudioOut, OpenedLaterOrByTheFirstSound) {
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    {
+        AudioOut audio(ORBILINE_ASSETS_DIR, {80, false}, AudioOut::When::Later);
+        EXPECT_FALSE(audio.Open());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        audio.Idle();
+        audio.Play({});
+        EXPECT_FALSE(audio.Open());
+        audio.Start();
+        EXPECT_TRUE(audio.Open());
+        EXPECT_FALSE(audio.Running());
+        audio.Start();  // once only
+        EXPECT_TRUE(audio.Open());
+    }
+    AudioOut audio(ORBILINE_ASSETS_DIR, {80, false}, AudioOut::When::Later);
+    audio.Play({{sound::Sound::Shot, 0, 1}});
+    EXPECT_TRUE(audio.Open());
+    EXPECT_TRUE(audio.Running());
+}
+
 TEST(AudioOut, NoDeviceMeansOneLineAndSilence) {
     struct Case {
         const char* driver;
