@@ -104,8 +104,10 @@ int main(int argc, char** argv) {
     auto display = std::make_unique<orbiline::SdlDisplay>(options);
     display->SetFolders(folders.data, folders.save);
     // The sounds: a device that cannot be had leaves the game silent, never waiting.
+    // Opened once the window shows its first picture.
     static orbiline::AudioOut audio(
-        folders.data, {display->Settings().volume, display->Settings().mute || args.Has("--mute")});
+        folders.data, {display->Settings().volume, display->Settings().mute || args.Has("--mute")},
+        orbiline::AudioOut::When::Later);
     display->SetAudio(&audio);
     // Every game is recorded; the random values of start-up too.
     auto recording = std::make_unique<orbiline::GameRecording>(args.Value("--record"), display->SaveFolder(),

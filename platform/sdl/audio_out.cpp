@@ -41,10 +41,17 @@ private:
 };
 }  // namespace
 
-AudioOut::AudioOut(const std::string& folder, SoundSettings settings) : settings_(settings) {
+AudioOut::AudioOut(const std::string& folder, SoundSettings settings, When when)
+    : folder_(folder), settings_(settings) {
     settings_.volume = std::clamp(settings_.volume, 0, 100);
+    if (when == When::Now) Start();
+}
+
+void AudioOut::Start() {
+    if (started_) return;
+    started_ = true;
     std::string error;
-    if (!clips_.Load(folder, &error)) {
+    if (!clips_.Load(folder_, &error)) {
         std::fprintf(stderr, "orbiline: %s; playing without sound\n", error.c_str());
         return;
     }
@@ -111,6 +118,7 @@ void AudioOut::Callback(void* self, uint8_t* stream, int len) {
 }
 
 void AudioOut::Play(const std::vector<sound::Event>& events) {
+    if (!started_ && !events.empty()) Start();
     if (device_ == 0 || settings_.mute || events.empty()) return;
     if (!paused_) SDL_LockAudioDevice(device_);  // paused, it is held already
     for (const sound::Event& e : events) {

@@ -20,13 +20,17 @@ struct SoundSettings {
 
 class AudioOut : public sound::Player {
 public:
-    // Reads the clips from `folder` and opens the default device. Never fails: whatever
-    // goes wrong is said once on stderr and the sounds are dropped from then on.
-    AudioOut(const std::string& folder, SoundSettings settings);
+    enum class When { Now, Later };
+    // Reads the clips from `folder` and opens the default device, now or at Start (the
+    // game: once its window is shown). Never fails: whatever goes wrong is said once on
+    // stderr and the sounds are dropped from then on.
+    AudioOut(const std::string& folder, SoundSettings settings, When when = When::Now);
     ~AudioOut() override;
     AudioOut(const AudioOut&) = delete;
     AudioOut& operator=(const AudioOut&) = delete;
 
+    // Reads the clips and opens the device, once; Play does it when it comes first.
+    void Start();
     // Starts the events' clips now (nothing while muted or silent).
     void Play(const std::vector<sound::Event>& events) override;
     void SetMuted(bool muted);
@@ -51,6 +55,8 @@ private:
         size_t at;
         int volume;
     };
+    std::string folder_;
+    bool started_ = false;
     SoundSettings settings_;
     media::SoundClips clips_;
     uint32_t device_ = 0;

@@ -271,31 +271,40 @@ bool SdlDisplay::Present(bool force) {
     // Only what a changed control covers is drawn again: frame_ keeps the rest of the
     // last composition (the title redraws its picture, not the whole window). The first
     // composition and one at a new size are whole.
-    const std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
+    std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
     if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
         frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
     for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    // The start hint and the mute notice go over a copy: frame_ stays the game's own picture.
+    // The start hint is drawn into frame_ and its box composed afresh whenever something under
+    // it was (or the hint comes or goes), so its letters are never blended twice and, once
+    // gone, leave the game's own picture.
+    const bool hint = !played_ && !startHint_.empty();
+    if (hint || hintShown_) {
+        const PixelBox box = StartHintBox(frame_.Width(), frame_.Height(), text_, startHint_);
+        const bool under =
+            hint != hintShown_ || std::any_of(areas.begin(), areas.end(), [&](const PixelBox& a) {
+                return a.X0 < box.X1 && box.X0 < a.X1 && a.Y0 < box.Y1 && box.Y0 < a.Y1;
+            });
+        if (under) {
+            media::ComposeArea(*window_, text_, frame_, box);
+            if (hint) DrawStartHint(frame_, text_, startHint_);
+            areas.push_back(box);
+        }
+        hintShown_ = hint;
+    }
+    // The mute notice, shown for a moment, goes over a copy.
     const Surface* shown = &frame_;
     if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) {
         muteNoticeUntil_ = 0;
         force = true;
     }
-    const bool hint = !played_ && !startHint_.empty();
-    if (hint != hintShown_) {
-        hintShown_ = hint;
-        force = true;
-    }
-    if (hint || (muteNoticeUntil_ && audio_)) {
+    if (muteNoticeUntil_ && audio_) {
         noticed_ = frame_;
         shown = &noticed_;
-    } else if (!noticed_.Empty()) {
-        noticed_ = Surface();
-    }
-    if (hint) DrawStartHint(noticed_, text_, startHint_);
-    if (muteNoticeUntil_ && audio_) {
         DrawMuteOverlay(noticed_, PlayfieldRect(*window_), text_, audio_->Muted());
         force = true;
+    } else if (!noticed_.Empty()) {
+        noticed_ = Surface();
     }
     switch (screen_.Present(*shown, areas, force)) {
         case Screen::Presented::Sent: return true;
@@ -310,7 +319,9 @@ void SdlDisplay::Run() {
     if (!screen_.IsOpen()) CreateWindow();
     screen_.Show();
     Present(true);
+    // What the first picture does not need comes after it: the pads, the sounds.
     OpenPads();
+    if (audio_) audio_->Start();
     x11Wait_ = X11Wait::For(screen_.Handle());
     for (;;) {
         const int64_t wait = MsUntilNextTimer();

@@ -135,7 +135,7 @@ private:
     media::TextRenderer text_;
     Screen screen_{text_};
     Surface frame_;
-    Surface noticed_;  // frame_ with the start hint or the mute notice over it, while one shows
+    Surface noticed_;  // frame_ with the mute notice over it, while it shows
     std::string startHint_;
     bool hintShown_ = false;  // the screen shows the start hint
     media::ChangeTracker tracker_;

@@ -2,6 +2,8 @@
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
+
 namespace orbiline {
 
 std::string StartHintText(const KeyMap& keys, bool english) {
@@ -10,12 +12,30 @@ std::string StartHintText(const KeyMap& keys, bool english) {
     return english ? "Press " + key + " to start" : key + "キーでスタート";
 }
 
-void DrawStartHint(Surface& image, media::TextRenderer& text, const std::string& hint) {
+namespace {
+const Font kHintFont{9, false, false};
+
+// Where the letters start, and their size.
+struct Placed {
+    int x, y;
+    TextSize size;
+};
+Placed Place(int width, int height, media::TextRenderer& text, const std::string& hint) {
     // The menu's second entry ends about 300 pixels down; the hint sits in the white below it.
-    const Font font{9, false, false};
-    const TextSize size = text.MeasureText(font, hint);
-    const int y = image.Height() - 20 - size.Height;
-    text.DrawText(image, (image.Width() - size.Width) / 2, y, font, hint, RGB(96, 96, 96));
+    const TextSize size = text.MeasureText(kHintFont, hint);
+    return Placed{(width - size.Width) / 2, height - 20 - size.Height, size};
+}
+}  // namespace
+
+PixelBox StartHintBox(int width, int height, media::TextRenderer& text, const std::string& hint) {
+    const Placed p = Place(width, height, text, hint);
+    return PixelBox{std::max(0, p.x - 1), std::max(0, p.y - 1), std::min(width, p.x + p.size.Width + 1),
+                    std::min(height, p.y + p.size.Height + 1)};
+}
+
+void DrawStartHint(Surface& image, media::TextRenderer& text, const std::string& hint) {
+    const Placed p = Place(image.Width(), image.Height(), text, hint);
+    text.DrawText(image, p.x, p.y, kHintFont, hint, RGB(96, 96, 96));
 }
 
 }  // namespace orbiline

@@ -13,7 +13,11 @@ namespace orbiline {
 // which start the game on the title, named as settings.ini names it.
 std::string StartHintText(const KeyMap& keys, bool english);
 
-// Draws the hint centred in the strip under the menu, at the foot of the title picture.
+// Where the hint goes in a title picture of this size: centred in the strip under the menu,
+// at the foot of the picture, with a pixel to spare around the letters.
+PixelBox StartHintBox(int width, int height, media::TextRenderer& text, const std::string& hint);
+
+// Draws the hint in its box.
 void DrawStartHint(Surface& image, media::TextRenderer& text, const std::string& hint);
 
 }  // namespace orbiline

@@ -146,6 +146,12 @@ TEST(StartHint, DrawnUnderTheMenuInsideThePicture) {
         EXPECT_LT(x1, 291) << hint;
         EXPECT_LT(std::abs((x0 + x1) / 2 - 146), 3) << hint << ": centred";
         EXPECT_GT(dark, 20) << hint;
+        // The window composes this box afresh before drawing the hint again: every letter
+        // pixel must be inside it, or a stale copy would darken.
+        const PixelBox box = StartHintBox(image.Width(), image.Height(), text, hint);
+        EXPECT_TRUE(box.X0 <= x0 && x1 < box.X1 && box.Y0 <= y0 && y1 < box.Y1)
+            << hint << ": drawn " << x0 << "," << y0 << ".." << x1 << "," << y1 << " outside its box "
+            << box.X0 << "," << box.Y0 << ".." << box.X1 << "," << box.Y1;
     }
 }
 
@@ -256,6 +262,29 @@ TEST(AudioOut, ThreadSleepsWhileNothingSounds) {
     EXPECT_FALSE(audio.Open());
     audio.Play({{sound::Sound::Shot, 0, 1}});
     EXPECT_FALSE(audio.Running());
+}
+
+// Opened later (the game: once its window is shown), nothing is read or opened before
+// Start; a sound asked for first opens it and is heard, not lost.
+TEST(AudioOut, OpenedLaterOrByTheFirstSound) {
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    {
+        AudioOut audio(ORBILINE_ASSETS_DIR, {80, false}, AudioOut::When::Later);
+        EXPECT_FALSE(audio.Open());
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        audio.Idle();
+        audio.Play({});
+        EXPECT_FALSE(audio.Open());
+        audio.Start();
+        EXPECT_TRUE(audio.Open());
+        EXPECT_FALSE(audio.Running());
+        audio.Start();  // once only
+        EXPECT_TRUE(audio.Open());
+    }
+    AudioOut audio(ORBILINE_ASSETS_DIR, {80, false}, AudioOut::When::Later);
+    audio.Play({{sound::Sound::Shot, 0, 1}});
+    EXPECT_TRUE(audio.Open());
+    EXPECT_TRUE(audio.Running());
 }
 
 TEST(AudioOut, NoDeviceMeansOneLineAndSilence) {
