@@ -11,6 +11,10 @@
 #                                         the window is shown or its surface first fetched;
 #                                         callgrind_annotate reads it)
 #   bench/profile.sh heap PROGRAM         heap profile over 25 s (massif; ms_print reads it)
+#   bench/profile.sh idle PROGRAM [SECS]  instructions on the title, then in play with fire held
+#                                         (callgrind, counters zeroed after the start; per
+#                                         round of the wait loop), then the title's context
+#                                         switches and system calls over SECS s (strace -c)
 # PROGRAM is the built orbiline (pictures beside it) or any SDL program, e.g. the floor.
 # Output files go to $OUT (default: a fresh folder, printed). Tools: tools/install-deps.sh bench.
 set -euo pipefail
@@ -91,6 +95,50 @@ instr)
     wait "$game" 2>/dev/null || true
     game=""
     for f in "$out"/callgrind.*.1; do grep -m1 '^summary:' "$f"; echo "callgrind_annotate --inclusive=yes $f"; done
+    ;;
+idle)
+    # Instructions per timer tick do not depend on the machine's load; the number of ticks
+    # in SECS seconds does a little, hence per tick.
+    secs=${3:-10}
+    start_x
+    fresh_home
+    valgrind --tool=callgrind --compress-strings=no --compress-pos=no --callgrind-out-file="$out/idle.%p" "$prog" >/dev/null 2>&1 &
+    game=$!
+    for _ in $(seq 600); do xdotool search --name . >/dev/null 2>&1 && break; sleep 0.1; done
+    sleep 8
+    callgrind_control -z "$game" >/dev/null
+    sleep "$secs"
+    callgrind_control -d title "$game" >/dev/null
+    xdotool keydown z sleep 0.3 keyup z
+    sleep 3
+    xdotool keydown z
+    callgrind_control -z "$game" >/dev/null
+    sleep "$secs"
+    callgrind_control -d fire "$game" >/dev/null
+    xdotool keyup z
+    kill "$game" 2>/dev/null || true
+    wait "$game" 2>/dev/null || true
+    game=""
+    for f in "$out"/idle.*.[12]; do
+        total=$(awk '/^summary:/{print $2}' "$f")
+        calls() { awk -v f="$1" '$0 ~ "^cfn=.*" f {t=1; next} t && /^calls=/{split($1,a,"="); n+=a[2]} {t=0} END{print n+0}' "$2"; }
+        rounds=$(calls TickDueTimers "$f")
+        shown=$(calls 'SdlDisplay::Present' "$f")
+        echo "$(basename "$f"): $total instructions, $rounds timer rounds, $shown presents," \
+            "$((total / (shown ? shown : 1))) a present"
+        echo "  callgrind_annotate --inclusive=yes $f"
+    done
+    # System calls over SECS seconds on the title, without valgrind in the way.
+    fresh_home
+    "$prog" >/dev/null 2>&1 &
+    game=$!
+    sleep 4
+    switches() { cat /proc/"$game"/task/*/status | awk '/^voluntary_ctxt_switches/{n+=$2} END{print n}'; }
+    s0=$(switches)
+    sleep "$secs"
+    echo "wakeups (voluntary context switches, all threads) on the title: $(( ($(switches) - s0) / secs )) a second"
+    timeout -s INT "$secs" strace -f -c -o "$out/idle.strace" -p "$game" >/dev/null 2>&1 || true
+    head -20 "$out/idle.strace"
     ;;
 heap)
     start_x

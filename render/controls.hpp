@@ -143,8 +143,11 @@ struct Window {
     int OuterHeightTwips = 0;
     // Controls placed directly in the window, later ones on top.
     std::vector<Control*> Controls;
-    // The window's own, non-persistent surface (only the energy gauge is drawn on it).
+    // The window's own, non-persistent surface: only the energy gauge is drawn on it, so it
+    // covers only the gauge's box, its top-left corner at (OwnX, OwnY) of the client area.
+    // The back colour shows everywhere else.
     Surface Own;
+    int OwnX = 0, OwnY = 0;
     uint64_t OwnRevision = 0;
     // Where Own was drawn since the compositor last looked (MarkOwn); a revision bumped
     // without a box means anywhere.

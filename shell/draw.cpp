@@ -35,7 +35,7 @@ void Form1::DrawGauge(Spr sprite, int x, int y, int width) {
     }
     int w = whole ? d.W : std::min(width, d.W);
     if (w <= 0) return;  // an empty or negative fill draws nothing
-    BitBlt(win.Own, x, y, w, d.H, Sheet(), d.ImageX, d.ImageY, Rop::SRCCOPY);
+    BitBlt(win.Own, x - win.OwnX, y - win.OwnY, w, d.H, Sheet(), d.ImageX, d.ImageY, Rop::SRCCOPY);
     win.MarkOwn(x, y, w, d.H);
 }
 

@@ -83,6 +83,9 @@ public:
     // Playfield geometry: outer size (with the border) and inner drawing area.
     static constexpr int FIELD_OUTER_W = 192, FIELD_OUTER_H = 320;
     static constexpr int FIELD_INNER_W = 188, FIELD_INNER_H = 316;
+    // The energy gauge's top-left corner, below the playfield.
+    static constexpr int kGaugeX = 10;
+    static constexpr int GaugeY() { return FIELD_INNER_H + 10; }
     double ScaleHeight() const { return FIELD_INNER_H; }
     double FieldWidth() const { return Picture2.Width; }    // outer
     double FieldHeight() const { return Picture2.Height; }  // outer

@@ -13,9 +13,8 @@ void Form1::StatusDisplay() {
     Label1.SetCaption(FormatPadded(gs.SCORE, 7));
     Label2.SetCaption(FormatPlain(gs.RENSA) + Words().chain);
 
-    const int gaugeY = FIELD_INNER_H + 10;
-    DrawGauge(Spr::GAUGEFRAMESPR, 10, gaugeY, -1);
-    DrawGauge(gs.FLIP == 0 ? Spr::GAUGESPR1 : Spr::GAUGESPR2, 10, gaugeY, RoundEven(gs.ENERGY / 3.0));
+    DrawGauge(Spr::GAUGEFRAMESPR, kGaugeX, GaugeY(), -1);
+    DrawGauge(gs.FLIP == 0 ? Spr::GAUGESPR1 : Spr::GAUGESPR2, kGaugeX, GaugeY(), RoundEven(gs.ENERGY / 3.0));
 
     std::string caption = "ENERGY(" + FormatPlain(gs.LIFE) + ") :";
     for (int i = 0; i < gs.LIFE; ++i) caption += "★";

@@ -1,4 +1,5 @@
 // Start-up: SYOKI and the title cover's set-up.
+#include <algorithm>
 #include <cstdio>
 
 #include "render/sheet.hpp"
@@ -24,7 +25,13 @@ void Form1::SYOKI() {
     win.OuterWidthTwips = 4500;
     win.ClientWidth = win.OuterWidthTwips / 15 - 2 * kFrameBorderPx;
     win.OuterHeightTwips = (win.ClientHeight + kCaptionBarPx + kFrameBorderPx) * 15;
-    win.Own.Resize(win.ClientWidth, win.ClientHeight, win.BackColor);
+    // What the window's own surface ever shows: the gauge, frame and fill.
+    win.OwnX = kGaugeX;
+    win.OwnY = GaugeY();
+    win.Own.Resize(
+        std::max({SpriteOf(Spr::GAUGEFRAMESPR).W, SpriteOf(Spr::GAUGESPR1).W, SpriteOf(Spr::GAUGESPR2).W}),
+        std::max({SpriteOf(Spr::GAUGEFRAMESPR).H, SpriteOf(Spr::GAUGESPR1).H, SpriteOf(Spr::GAUGESPR2).H}),
+        win.BackColor);
 
     // The playfield in the top left corner.
     Picture2.Width = FIELD_OUTER_W;

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/media/coverage.hpp"
@@ -165,12 +168,13 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     Step("a longer caption");
     g.form.Label11.Visible = false;
     Step("a label hidden");
-    win.Own.SetPixel(250, 340, RGB(9, 9, 9));
-    win.MarkOwn(250, 340, 1, 1);
+    // The window's own surface lies under the playfield, where the gauge goes.
+    win.Own.SetPixel(150 - win.OwnX, 330 - win.OwnY, RGB(9, 9, 9));
+    win.MarkOwn(150, 330, 1, 1);
     Step("drawn on the window's own surface, saying where");
-    EXPECT_TRUE(Redrew(250, 340));
-    EXPECT_FALSE(Redrew(270, 360)) << "only where it was drawn";
-    win.Own.SetPixel(20, 20, RGB(9, 9, 8));
+    EXPECT_TRUE(Redrew(150, 330));
+    EXPECT_FALSE(Redrew(20, 330)) << "only where it was drawn";
+    win.Own.SetPixel(0, 0, RGB(9, 9, 8));
     ++win.OwnRevision;
     const PixelBox anywhere = Step("drawn on the window's own surface, not saying where");
     EXPECT_EQ(anywhere.X1 - anywhere.X0, win.ClientWidth);
@@ -429,9 +433,20 @@ TEST_F(ComposePlay, NumbersFitTheirFrames) {
 }
 
 TEST_F(ComposePlay, WindowLabelsAndOwnSurface) {
-    g.form.win.Own.FillBox(10, 326, 30, 12, RGB(0, 255, 255));  // where the gauge goes
+    // The window's own surface holds the gauge's box and lies there; black around it.
+    Window& win = g.form.win;
+    ASSERT_EQ(win.Own.Width(), 180);
+    ASSERT_EQ(win.Own.Height(), 12);
+    win.Own.Fill(RGB(0, 255, 255));
     const Surface out = Composed(g);
-    EXPECT_EQ(out.Pixel(20, 330), RGB(0, 255, 255));
+    const PixelBox own{win.OwnX, win.OwnY, win.OwnX + 180, win.OwnY + 12};
+    EXPECT_EQ(own.X0, 10);
+    EXPECT_EQ(own.Y0, 326);
+    for (int y = own.Y0 - 1; y <= own.Y1; ++y)
+        for (int x = own.X0 - 1; x <= own.X1; ++x) {
+            const bool inside = x >= own.X0 && x < own.X1 && y >= own.Y0 && y < own.Y1;
+            ASSERT_EQ(out.Pixel(x, y), inside ? RGB(0, 255, 255) : RGB(0, 0, 0)) << x << "," << y;
+        }
 
     // Lives: grey box at 10, 346 of the caption's size, yellow stars in it.
     const Control& l6 = g.form.Label6;
@@ -668,6 +683,58 @@ TEST(Pictures, EveryCutShortFileIsRefused) {
     const auto untrailed = media::LoadPictureFile(cut.string(), &error);
     ASSERT_TRUE(untrailed) << error;
     EXPECT_TRUE(*untrailed == *full);
+}
+
+// Read syscalls made by this process so far.
+long ReadCalls() {
+    std::ifstream io("/proc/self/io");
+    for (std::string key; io >> key;) {
+        long n = 0;
+        io >> n;
+        if (key == "syscr:") return n;
+    }
+    return -1;
+}
+
+// A file rewritten in the same second, even to the same size, is read and decoded again; a
+// file left alone for a while is not read again at all, until it is written.
+TEST(Pictures, RewrittenFilesAreSeenSettledOnesNotReread) {
+    AssetFolder folder;
+    const std::string bytes = ReadBytes(folder.path() / "title.gif");
+    ASSERT_GT(bytes.size(), 20u);
+    ASSERT_TRUE(static_cast<uint8_t>(bytes[10]) & 0x80);  // a colour table right after the header
+    std::string recoloured = bytes;
+    recoloured[13] = static_cast<char>(recoloured[13] ^ 0x55);  // the first colour's red
+    const fs::path file = folder.path() / "picture.gif";
+    std::string error;
+    auto load = [&] {
+        auto p = media::LoadPictureFile(file.string(), &error);
+        EXPECT_TRUE(p) << error;
+        return p;
+    };
+    WriteBytes(file, bytes);
+    const auto first = load();
+    WriteBytes(file, recoloured);
+    const auto second = load();
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(*first == *second);
+    WriteBytes(file, bytes);
+    EXPECT_TRUE(*load() == *first);
+
+    // Unchanged for longer than a file system's clock can be coarse.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    const auto settled = load();
+    // Reading the count is a read itself.
+    const long once = ReadCalls();
+    const long counting = ReadCalls() - once;
+    const long reads = ReadCalls();
+    ASSERT_GE(reads, 0);
+    EXPECT_EQ(load(), settled);
+    EXPECT_EQ(ReadCalls() - reads, counting);
+    WriteBytes(file, recoloured);
+    const long before = ReadCalls();
+    EXPECT_TRUE(*load() == *second);
+    EXPECT_GT(ReadCalls() - before, counting);
 }
 
 TEST(Pictures, DamagedStructureIsRefusedWithItsReason) {

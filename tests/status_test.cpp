@@ -101,12 +101,18 @@ TEST(StatusDisplay, GaugeWidthsAndSprites) {
     }
 }
 
-// What lands on the window's own surface: the frame, then `width` columns of the fill.
+// What lands on the window's own surface: the frame, then `width` columns of the fill. The
+// surface is the gauge's box, at the gauge's place in the client area.
 TEST(StatusDisplay, GaugePixels) {
     Game g;
     const Surface& sheet = g.form.Sheet();
     const SpriteDef& frame = SpriteOf(Spr::GAUGEFRAMESPR);
     const SpriteDef& fill = SpriteOf(Spr::GAUGESPR1);
+    const Window& win = g.form.win;
+    ASSERT_EQ(win.OwnX, 10);
+    ASSERT_EQ(win.OwnY, 326);
+    ASSERT_EQ(win.Own.Width(), 180);
+    ASSERT_EQ(win.Own.Height(), 12);
     auto drawWith = [&](int energy) {
         g.form.win.Own.Fill(RGB(1, 2, 3));
         g.gs().ENERGY = energy;
@@ -114,24 +120,24 @@ TEST(StatusDisplay, GaugePixels) {
         g.form.StatusDisplay();
         return g.form.win.Own;
     };
+    // A pixel of the client area.
+    auto at = [&](const Surface& own, int x, int y) { return own.Pixel(x - win.OwnX, y - win.OwnY); };
     const Surface empty = drawWith(0);
     EXPECT_TRUE(drawWith(1) == empty);   // width 0
     EXPECT_TRUE(drawWith(-3) == empty);  // width -1 draws nothing
     for (int x = 0; x < 180; ++x)
         for (int y = 0; y < 12; ++y)
-            ASSERT_EQ(empty.Pixel(10 + x, 326 + y), sheet.Pixel(frame.ImageX + x, frame.ImageY + y));
-    EXPECT_EQ(empty.Pixel(9, 326), RGB(1, 2, 3));
-    EXPECT_EQ(empty.Pixel(190, 326), RGB(1, 2, 3));
+            ASSERT_EQ(at(empty, 10 + x, 326 + y), sheet.Pixel(frame.ImageX + x, frame.ImageY + y));
 
     const Surface one = drawWith(2);  // width 1: one column of the fill
     for (int y = 0; y < 12; ++y) {
-        EXPECT_EQ(one.Pixel(10, 326 + y), sheet.Pixel(fill.ImageX, fill.ImageY + y));
-        EXPECT_EQ(one.Pixel(11, 326 + y), empty.Pixel(11, 326 + y));
+        EXPECT_EQ(at(one, 10, 326 + y), sheet.Pixel(fill.ImageX, fill.ImageY + y));
+        EXPECT_EQ(at(one, 11, 326 + y), at(empty, 11, 326 + y));
     }
     const Surface full = drawWith(540);
     for (int x = 0; x < 180; ++x)
         for (int y = 0; y < 12; ++y)
-            ASSERT_EQ(full.Pixel(10 + x, 326 + y), sheet.Pixel(fill.ImageX + x, fill.ImageY + y));
+            ASSERT_EQ(at(full, 10 + x, 326 + y), sheet.Pixel(fill.ImageX + x, fill.ImageY + y));
 }
 
 // COUNTCOUNT shows the counters as they stand after this frame's advance.

@@ -214,10 +214,11 @@ void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const P
         }
     }
     if (first == 0 && !hidden) {
-        // The window's own surface, as large as the client area, hides its back colour.
-        if (window.Own.Width() < client.X1 || window.Own.Height() < client.Y1)
+        // The window's own surface hides its back colour where it lies.
+        if (window.OwnX > client.X0 || window.OwnY > client.Y0 ||
+            window.OwnX + window.Own.Width() < client.X1 || window.OwnY + window.Own.Height() < client.Y1)
             Fill(out, client, client, window.BackColor);
-        if (!window.Own.Empty()) Copy(out, client, 0, 0, window.Own);
+        if (!window.Own.Empty()) Copy(out, client, window.OwnX, window.OwnY, window.Own);
     }
     Composer composer(text, out);
     for (size_t i = first; i < window.Controls.size(); ++i) composer.Draw(*window.Controls[i], 0, 0, client);

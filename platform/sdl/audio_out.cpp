@@ -72,13 +72,26 @@ AudioOut::AudioOut(const std::string& folder, SoundSettings settings) : settings
     if (device_ == 0) {
         std::fprintf(stderr, "orbiline: no sound: %s\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return;
     }
+    Hush();  // opened paused: nothing sounds yet
+}
+
+// A paused device's thread still wakes for every buffer, to play silence (a hundred times a
+// second). Holding the device's lock while nothing sounds keeps it asleep; the next sound
+// lets go of it and starts within a buffer.
+void AudioOut::Hush() {
+    SDL_LockAudioDevice(device_);
+    SDL_PauseAudioDevice(device_, 1);
+    paused_ = true;
 }
 
 AudioOut::~AudioOut() { Close(); }
 
 void AudioOut::Close() {
     if (device_ == 0) return;
+    // Closing waits for the device's thread, which waits for the lock.
+    if (paused_) SDL_UnlockAudioDevice(device_);
     SDL_CloseAudioDevice(device_);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     device_ = 0;
@@ -99,7 +112,7 @@ void AudioOut::Callback(void* self, uint8_t* stream, int len) {
 
 void AudioOut::Play(const std::vector<sound::Event>& events) {
     if (device_ == 0 || settings_.mute || events.empty()) return;
-    SDL_LockAudioDevice(device_);
+    if (!paused_) SDL_LockAudioDevice(device_);  // paused, it is held already
     for (const sound::Event& e : events) {
         const std::vector<int16_t>& clip = clips_.Clip(e.sound, e.step);
         const int volume = sound::MixVolume(e, settings_.volume);
@@ -107,17 +120,18 @@ void AudioOut::Play(const std::vector<sound::Event>& events) {
         if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
         voices_.push_back({&clip, 0, volume});
     }
-    const bool any = !voices_.empty();
-    SDL_UnlockAudioDevice(device_);
-    if (any && paused_) {
+    if (!paused_) {
+        SDL_UnlockAudioDevice(device_);
+    } else if (!voices_.empty()) {
         SDL_PauseAudioDevice(device_, 0);
         paused_ = false;
+        SDL_UnlockAudioDevice(device_);
     }
 }
 
 void AudioOut::SetMuted(bool muted) {
     settings_.mute = muted;
-    if (!muted || device_ == 0) return;
+    if (!muted || device_ == 0 || paused_) return;
     SDL_LockAudioDevice(device_);
     voices_.clear();
     SDL_UnlockAudioDevice(device_);
@@ -136,10 +150,7 @@ void AudioOut::Idle() {
     SDL_LockAudioDevice(device_);
     const bool quiet = voices_.empty();
     SDL_UnlockAudioDevice(device_);
-    if (quiet) {
-        SDL_PauseAudioDevice(device_, 1);
-        paused_ = true;
-    }
+    if (quiet) Hush();
 }
 
 }  // namespace orbiline

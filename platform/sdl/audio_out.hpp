@@ -1,7 +1,7 @@
 // The sound effects through SDL's audio device: clips mixed with SDL's own mixing call in
 // the device's callback, a small buffer so a sound starts within a frame. No device, no
 // server or a failing driver: one line on stderr, and the game plays silent. The device is
-// paused whenever nothing sounds.
+// paused, and its thread kept asleep, whenever nothing sounds.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -36,12 +36,15 @@ public:
     // that went away (unplugged).
     void Idle() override;
     bool Open() const { return device_ != 0; }
+    // Lets go of the device; due before SDL_Quit, which would wait for a paused device's
+    // thread for ever.
+    void Close();
     // True while the device runs (something sounds).
     bool Running() const { return device_ != 0 && !paused_; }
 
 private:
     static void Callback(void* self, uint8_t* stream, int len);
-    void Close();
+    void Hush();
 
     struct Voice {
         const std::vector<int16_t>* clip;
@@ -51,7 +54,7 @@ private:
     SoundSettings settings_;
     media::SoundClips clips_;
     uint32_t device_ = 0;
-    bool paused_ = true;
+    bool paused_ = true;         // paused, and its lock held by us
     std::vector<Voice> voices_;  // shared with the callback, under the device's lock
 };
 

@@ -74,6 +74,7 @@ SdlDisplay::~SdlDisplay() {
     x11Wait_.reset();
     for (auto& [id, pad] : pads_) SDL_GameControllerClose(static_cast<SDL_GameController*>(pad));
     screen_.Close();
+    if (audio_) audio_->Close();
     SDL_Quit();
 }
 
@@ -136,6 +137,7 @@ void SdlDisplay::EndProcess(int exitStatus) {
     // client refuses its destruction) arrive while our error handler still stands.
     if (x11Wait_) x11Wait_->Settle();
     x11Wait_.reset();
+    if (audio_) audio_->Close();
     SDL_Quit();
     std::exit(exitStatus);
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -202,6 +204,57 @@ TEST(AudioOut, PlaysThenPausesAndMuteIsSilent) {
     audio.Play({{sound::Sound::BossExplode, 0, 1}});
     EXPECT_TRUE(audio.Running());
     audio.SetMuted(true);  // muting cuts what sounds
+    EXPECT_FALSE(audio.Running());
+}
+
+// How often the device's thread has been put to sleep and woken so far (-1: no such thread).
+long AudioThreadWakeups() {
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name.rfind("SDLAudioP", 0) != 0) continue;
+        std::ifstream status(task.path() / "status");
+        long n = 0;
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n = std::stol(line.substr(24));
+        return n;
+    }
+    return -1;
+}
+
+// Silence costs no wakeups: the dummy driver's thread would otherwise sleep and wake for
+// each 11 ms buffer. Closing the device while it is held asleep must not hang.
+TEST(AudioOut, ThreadSleepsWhileNothingSounds) {
+    ASSERT_EQ(setenv("SDL_AUDIODRIVER", "dummy", 1), 0);
+    for (bool soundedFirst : {false, true}) {
+        SCOPED_TRACE(soundedFirst ? "after a sound" : "from the start");
+        AudioOut audio(ORBILINE_ASSETS_DIR, {80, false});
+        ASSERT_TRUE(audio.Open());
+        if (soundedFirst) {
+            audio.Play({{sound::Sound::Shot, 0, 1}});
+            for (int i = 0; i < 100 && audio.Running(); ++i) {
+                SDL_Delay(10);
+                audio.Idle();
+            }
+            ASSERT_FALSE(audio.Running());
+        }
+        SDL_Delay(30);
+        const long before = AudioThreadWakeups();
+        ASSERT_GE(before, 0);
+        SDL_Delay(300);
+        EXPECT_LE(AudioThreadWakeups() - before, 2);
+        // A sound wakes it at once, and it runs until the sound is over.
+        audio.Play({{sound::Sound::Shot, 0, 1}});
+        SDL_Delay(40);
+        EXPECT_GE(AudioThreadWakeups() - before, 2);
+        EXPECT_TRUE(audio.Running());
+    }
+    // The last device was closed while sounding; one closed while held asleep:
+    AudioOut audio(ORBILINE_ASSETS_DIR, {80, false});
+    ASSERT_TRUE(audio.Open());
+    audio.Close();
+    EXPECT_FALSE(audio.Open());
+    audio.Play({{sound::Sound::Shot, 0, 1}});
     EXPECT_FALSE(audio.Running());
 }
 
