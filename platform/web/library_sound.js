@@ -1,4 +1,4 @@
-// The page's sounds (platform/web/web_audio.cpp): the clips fetched when the game starts,
+// The page's sounds (platform/web/web_audio.cpp): the clips fetched once the title is drawn,
 // decoded into an AudioContext made at the player's first key press or click (browsers
 // start no sound before one), each event a buffer source through a gain, mixed by the browser.
 // The game switches the sound (its mute keys, the page's sound button) and the page's button
