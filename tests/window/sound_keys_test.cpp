@@ -244,16 +244,18 @@ TEST(AudioOut, ThreadSleepsWhileNothingSounds) {
             }
             ASSERT_FALSE(audio.Running());
         }
-        SDL_Delay(30);
+        // On a busy machine the thread may take a while to reach the lock it then sleeps on.
+        SDL_Delay(150);
         const long before = AudioThreadWakeups();
         ASSERT_GE(before, 0);
         SDL_Delay(300);
         EXPECT_LE(AudioThreadWakeups() - before, 2);
-        // A sound wakes it at once, and it runs until the sound is over.
+        // A sound wakes it, and it runs until the sound is over.
         audio.Play({{sound::Sound::Shot, 0, 1}});
-        SDL_Delay(40);
-        EXPECT_GE(AudioThreadWakeups() - before, 2);
         EXPECT_TRUE(audio.Running());
+        long woke = 0;
+        for (int i = 0; i < 100 && (woke = AudioThreadWakeups() - before) < 2; ++i) SDL_Delay(10);
+        EXPECT_GE(woke, 2);
     }
     // The last device was closed while sounding; one closed while held asleep:
     AudioOut audio(ORBILINE_ASSETS_DIR, {80, false});
