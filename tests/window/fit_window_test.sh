@@ -14,10 +14,17 @@ fail() {
     exit 1
 }
 . "$(dirname "$0")/xsession.sh"
-x_session 1920x1080x24 xdotool import convert openbox
+x_session 1920x1080x24 xdotool import convert openbox xprop
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 trap 'kill "$wm_pid" 2>/dev/null; x_session_end' EXIT
+# A game mapped before the window manager runs is managed late, or not at all.
+for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
+    sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not take the screen"
 
 app="$work/app"
 mkdir -p "$app" "$XDG_CONFIG_HOME/orbiline"
@@ -28,7 +35,6 @@ start_game() {
     (cd "$app" && exec ./orbiline --fullscreen >"$app/game.log" 2>&1) &
     game_pid=$!
     x_wait_window
-    sleep 1.5
 }
 stop_game() {
     kill "$game_pid" 2>/dev/null
@@ -44,18 +50,27 @@ shot() {  # NAME
 pixel() {
     convert "$work/shot.png" -crop "1x1+$1+$2" -format '%[fx:int(255*r+0.5)],%[fx:int(255*g+0.5)],%[fx:int(255*b+0.5)]' info:
 }
-# Expects each "x,y=colour" (colour: white or black).
-expect_pixels() {  # WHAT x,y=colour...
-    local what=$1 spec x y want got
-    shift
-    for spec in "$@"; do
-        IFS=',=' read -r x y want <<<"$spec"
-        got=$(pixel "$x" "$y")
-        case $want in
-            white) [ "$got" = "255,255,255" ] ;;
-            black) [ "$got" = "0,0,0" ] ;;
-        esac || fail "$what: at $x,$y $got, expected $want"
+# Screenshots (as NAME) until each "x,y=colour" (colour: white or black) holds; the window
+# manager takes its time to make the window fullscreen on a busy machine. Fails after 15 s.
+await_pixels() {  # NAME WHAT x,y=colour...
+    local name=$1 what=$2 spec x y want got miss
+    shift 2
+    for _ in $(seq 60); do
+        shot "$name"
+        miss=
+        for spec in "$@"; do
+            IFS=',=' read -r x y want <<<"$spec"
+            got=$(pixel "$x" "$y")
+            case $want in
+                white) [ "$got" = "255,255,255" ] ;;
+                black) [ "$got" = "0,0,0" ] ;;
+            esac || { miss="at $x,$y $got, expected $want"; break; }
+        done
+        [ -z "$miss" ] && return 0
+        kill -0 "$game_pid" 2>/dev/null || fail "$what: the game ended"
+        sleep 0.25
     done
+    fail "$what: $miss"
 }
 # Non-black pixels in a rectangle of the last screenshot: x y w h.
 lit_pixels() {
@@ -66,16 +81,14 @@ lit_pixels() {
 # The default: twice the game's size (584 x 732 at 668,174), black around it. The title's
 # white cover reaches every edge of the picture.
 start_game
-shot whole-title
-expect_pixels "whole fit" 667,540=black 668,540=white 1251,540=white 1252,540=black \
+await_pixels whole-title "whole fit" 667,540=black 668,540=white 1251,540=white 1252,540=black \
     960,173=black 960,174=white 960,905=white 960,906=black
 stop_game
 
 # The sharp fit: 861 x 1080 at 529,0.
 printf '[window]\nfit=sharp\n' >"$XDG_CONFIG_HOME/orbiline/settings.ini"
 start_game
-shot sharp-title
-expect_pixels "sharp fit" 528,540=black 529,540=white 1389,540=white 1390,540=black \
+await_pixels sharp-title "sharp fit" 528,540=black 529,540=white 1389,540=white 1390,540=black \
     960,0=white 960,1079=white 529,0=white 1389,1079=white
 grep -q settings "$app/game.log" && fail "the settings were refused: $(cat "$app/game.log")"
 
