@@ -51,7 +51,8 @@ void AudioOut::Start() {
     if (started_) return;
     started_ = true;
     std::string error;
-    if (!clips_.Load(folder_, &error)) {
+    // Checked here, each read again on its first sound: what never sounds takes no memory.
+    if (!clips_.Load(folder_, &error, media::SoundClips::Keep::OnFirstUse)) {
         std::fprintf(stderr, "orbiline: %s; playing without sound\n", error.c_str());
         return;
     }
@@ -120,13 +121,17 @@ void AudioOut::Callback(void* self, uint8_t* stream, int len) {
 void AudioOut::Play(const std::vector<sound::Event>& events) {
     if (!started_ && !events.empty()) Start();
     if (device_ == 0 || settings_.mute || events.empty()) return;
-    if (!paused_) SDL_LockAudioDevice(device_);  // paused, it is held already
+    // A clip's first sound reads it: here, before the lock the callback waits on.
+    starting_.clear();
     for (const sound::Event& e : events) {
-        const std::vector<int16_t>& clip = clips_.Clip(e.sound, e.step);
+        const std::vector<int16_t>& clip = clips_.Use(e.sound, e.step);
         const int volume = sound::MixVolume(e, settings_.volume);
-        if (clip.empty() || volume == 0) continue;
+        if (!clip.empty() && volume > 0) starting_.push_back({&clip, 0, volume});
+    }
+    if (!paused_) SDL_LockAudioDevice(device_);  // paused, it is held already
+    for (const Voice& v : starting_) {
         if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
-        voices_.push_back({&clip, 0, volume});
+        voices_.push_back(v);
     }
     if (!paused_) {
         SDL_UnlockAudioDevice(device_);

@@ -21,7 +21,7 @@ struct SoundSettings {
 class AudioOut : public sound::Player {
 public:
     enum class When { Now, Later };
-    // Reads the clips from `folder` and opens the default device, now or at Start (the
+    // Checks the clips in `folder` and opens the default device, now or at Start (the
     // game: once its window is shown). Never fails: whatever goes wrong is said once on
     // stderr and the sounds are dropped from then on.
     AudioOut(const std::string& folder, SoundSettings settings, When when = When::Now);
@@ -45,6 +45,8 @@ public:
     void Close();
     // True while the device runs (something sounds).
     bool Running() const { return device_ != 0 && !paused_; }
+    // How many clips are read and held (each on its first sound).
+    int ClipsHeld() const { return clips_.Held(); }
 
 private:
     static void Callback(void* self, uint8_t* stream, int len);
@@ -62,6 +64,7 @@ private:
     uint32_t device_ = 0;
     bool paused_ = true;         // paused, and its lock held by us
     std::vector<Voice> voices_;  // shared with the callback, under the device's lock
+    std::vector<Voice> starting_;
 };
 
 }  // namespace orbiline
