@@ -1,6 +1,7 @@
 #include "replay/state.hpp"
 
 #include <charconv>
+#include <clocale>
 #include <cstdio>
 #include <type_traits>
 
@@ -15,14 +16,19 @@ void JsonOut::Int(int64_t v) {
 }
 
 char* WriteReal17(char* first, double v) {
-#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
-    return std::to_chars(first, first + 32, v, std::chars_format::general, 17).ptr;
-#else
-    // A C++ library without the floating-point to_chars (the WebAssembly build's): its printf
-    // prints the exact value too, and nothing in that build changes the locale.
+    // printf prints the exact value, as the C++ library's to_chars does, without bringing that
+    // one's 110 KB of tables into the game's program. The locale is "C" for this call only,
+    // whatever the process's (a decimal comma would break the text).
+#ifdef __GLIBC__
+    static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
+    const locale_t was = uselocale(c);
     const int n = std::snprintf(first, 32, "%.17g", v);
-    return first + (n > 0 && n < 32 ? n : 0);
+    uselocale(was);
+#else
+    // The WebAssembly build's C library: nothing there changes the locale.
+    const int n = std::snprintf(first, 32, "%.17g", v);
 #endif
+    return first + (n > 0 && n < 32 ? n : 0);
 }
 
 void JsonOut::Real(double v) {
