@@ -97,8 +97,9 @@ ParseResult Parse(const Program& program, const std::string& version, int argc, 
 
 namespace {
 char g_programName[64] = "orbiline";
+}  // namespace
 
-[[noreturn]] void OnUncaught() {
+void OnUncaught() {
     // No allocation here: memory may be what ran out.
     const char* what = "an unexpected failure";
     const char* detail = "";
@@ -116,7 +117,6 @@ char g_programName[64] = "orbiline";
     std::fflush(stderr);
     std::_Exit(1);
 }
-}  // namespace
 
 void EndCleanlyOnUncaught(const Program& program) {
     std::snprintf(g_programName, sizeof g_programName, "%s", program.name.c_str());

@@ -49,6 +49,8 @@ ParseResult Parse(const Program& program, const std::string& version, int argc, 
 // From now on an exception nobody catches (running out of memory, above all) ends the
 // program with one line "NAME: out of memory" on stderr and status 1, never an abort.
 void EndCleanlyOnUncaught(const Program& program);
+// The handler that does it (named "orbiline" until EndCleanlyOnUncaught names the program).
+[[noreturn]] void OnUncaught();
 
 // For the program's own checks of a value: the message and the usage on stderr; returns 2.
 int Fail(const Program& program, const std::string& message);
