@@ -33,7 +33,7 @@ void Control::SetAutoSize(bool on) {
     Touch();
 }
 
-void Control::SetPicture(std::shared_ptr<const Surface> picture) {
+void Control::SetPicture(std::shared_ptr<const Image> picture) {
     picture_ = std::move(picture);
     Fit();
     Touch();

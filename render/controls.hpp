@@ -83,8 +83,8 @@ public:
     bool CenterText = false;  // labels: Alignment centre
 
     // Picture boxes.
-    void SetPicture(std::shared_ptr<const Surface> picture);
-    const std::shared_ptr<const Surface>& Picture() const { return picture_; }
+    void SetPicture(std::shared_ptr<const Image> picture);
+    const std::shared_ptr<const Image>& Picture() const { return picture_; }
     bool SunkenBorder = false;  // 2-pixel 3-D border inside the outer size
     int BorderWidth() const { return SunkenBorder ? 2 : 0; }
     // Persistent drawing surface (the inner area); empty for picture boxes not drawn on.
@@ -104,7 +104,7 @@ private:
     void Fit();
     std::string caption_;
     bool autoSize_ = false;
-    std::shared_ptr<const Surface> picture_;
+    std::shared_ptr<const Image> picture_;
 };
 
 // A classic toolkit timer: ticks every Interval ms while enabled; the display

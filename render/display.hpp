@@ -52,7 +52,7 @@ public:
     virtual void Attach(Window& window, EventHandler& handler) = 0;
 
     // Decodes a GIF. Returns null and sets *error (a readable reason) on failure.
-    virtual std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) = 0;
+    virtual std::shared_ptr<const Image> LoadPicture(const std::string& path, std::string* error) = 0;
 
     // Modal message box with one OK button; returns when dismissed.
     virtual void MsgBox(const std::string& text) = 0;

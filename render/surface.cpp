@@ -31,48 +31,130 @@ void Surface::FillBox(int x, int y, int w, int h, Color c) {
     for (int yy = y0; yy < y1; ++yy) std::fill(Row(yy) + x0, Row(yy) + x1, c);
 }
 
-void BitBlt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop op) {
-    // Clip the rectangle against the source, then against the destination,
-    // moving both origins together.
-    if (sx < 0) {
-        x -= sx;
-        w += sx;
-        sx = 0;
-    }
-    if (sy < 0) {
-        y -= sy;
-        h += sy;
-        sy = 0;
-    }
-    w = std::min(w, src.Width() - sx);
-    h = std::min(h, src.Height() - sy);
-    if (x < 0) {
-        sx -= x;
-        w += x;
-        x = 0;
-    }
-    if (y < 0) {
-        sy -= y;
-        h += y;
-        y = 0;
-    }
-    w = std::min(w, dst.Width() - x);
-    h = std::min(h, dst.Height() - y);
-    if (w <= 0 || h <= 0) return;
+namespace {
 
-    for (int row = 0; row < h; ++row) {
-        Color* d = dst.Row(y + row) + x;
-        const Color* s = src.Row(sy + row) + sx;
+// A blit's rectangle after clipping: destination origin, source origin, size.
+struct Span {
+    int x, y, w, h, sx, sy;
+};
+
+// Clips the rectangle against the source, then against the destination, moving both
+// origins together. False when nothing is left.
+bool Clip(Span& r, int srcW, int srcH, int dstW, int dstH) {
+    if (r.sx < 0) {
+        r.x -= r.sx;
+        r.w += r.sx;
+        r.sx = 0;
+    }
+    if (r.sy < 0) {
+        r.y -= r.sy;
+        r.h += r.sy;
+        r.sy = 0;
+    }
+    r.w = std::min(r.w, srcW - r.sx);
+    r.h = std::min(r.h, srcH - r.sy);
+    if (r.x < 0) {
+        r.sx -= r.x;
+        r.w += r.x;
+        r.x = 0;
+    }
+    if (r.y < 0) {
+        r.sy -= r.y;
+        r.h += r.y;
+        r.y = 0;
+    }
+    r.w = std::min(r.w, dstW - r.x);
+    r.h = std::min(r.h, dstH - r.y);
+    return r.w > 0 && r.h > 0;
+}
+
+}  // namespace
+
+void BitBlt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop op) {
+    Span r{x, y, w, h, sx, sy};
+    if (!Clip(r, src.Width(), src.Height(), dst.Width(), dst.Height())) return;
+    for (int row = 0; row < r.h; ++row) {
+        Color* d = dst.Row(r.y + row) + r.x;
+        const Color* s = src.Row(r.sy + row) + r.sx;
         switch (op) {
-            case Rop::SRCCOPY: std::copy(s, s + w, d); break;
+            case Rop::SRCCOPY: std::copy(s, s + r.w, d); break;
             case Rop::SRCAND:
-                for (int i = 0; i < w; ++i) d[i] &= s[i];
+                for (int i = 0; i < r.w; ++i) d[i] &= s[i];
                 break;
             case Rop::SRCINVERT:
-                for (int i = 0; i < w; ++i) d[i] ^= s[i];
+                for (int i = 0; i < r.w; ++i) d[i] ^= s[i];
                 break;
         }
     }
+}
+
+void BitBlt(Surface& dst, int x, int y, int w, int h, const Image& src, int sx, int sy, Rop op) {
+    if (!src.Indexed()) {
+        BitBlt(dst, x, y, w, h, src.Colors(), sx, sy, op);
+        return;
+    }
+    Span r{x, y, w, h, sx, sy};
+    if (!Clip(r, src.Width(), src.Height(), dst.Width(), dst.Height())) return;
+    const Color* palette = src.Palette().data();
+    for (int row = 0; row < r.h; ++row) {
+        Color* d = dst.Row(r.y + row) + r.x;
+        const uint8_t* s = src.IndexRow(r.sy + row) + r.sx;
+        switch (op) {
+            case Rop::SRCCOPY:
+                for (int i = 0; i < r.w; ++i) d[i] = palette[s[i]];
+                break;
+            case Rop::SRCAND:
+                for (int i = 0; i < r.w; ++i) d[i] &= palette[s[i]];
+                break;
+            case Rop::SRCINVERT:
+                for (int i = 0; i < r.w; ++i) d[i] ^= palette[s[i]];
+                break;
+        }
+    }
+}
+
+Image::Image(int width, int height) : width_(std::max(0, width)), height_(std::max(0, height)) {
+    indices_.assign(static_cast<size_t>(width_) * height_, 0);
+}
+
+Image::Image(Surface colors) : width_(colors.Width()), height_(colors.Height()) {
+    if (Empty()) return;
+    // Colours to indices by open addressing; a 257th colour keeps the surface as it is.
+    constexpr uint32_t kSlots = 1024;
+    std::array<Color, kSlots> keys{};
+    std::array<int16_t, kSlots> index;
+    index.fill(-1);
+    std::vector<uint8_t> indices(static_cast<size_t>(width_) * height_);
+    int count = 0;
+    const std::vector<Color>& pixels = colors.Pixels();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        const Color c = pixels[i];
+        if (i > 0 && c == pixels[i - 1]) {  // runs of one colour are the rule
+            indices[i] = indices[i - 1];
+            continue;
+        }
+        uint32_t slot = (c * 2654435761u) >> 22;
+        while (index[slot] >= 0 && keys[slot] != c) slot = (slot + 1) & (kSlots - 1);
+        if (index[slot] < 0) {
+            if (count == 256) {
+                colors_ = std::move(colors);
+                return;
+            }
+            keys[slot] = c;
+            index[slot] = static_cast<int16_t>(count);
+            palette_[count++] = c;
+        }
+        indices[i] = static_cast<uint8_t>(index[slot]);
+    }
+    indices_ = std::move(indices);
+}
+
+bool Image::operator==(const Image& o) const {
+    if (width_ != o.width_ || height_ != o.height_) return false;
+    for (int y = 0; y < height_; ++y)
+        for (int x = 0; x < width_; ++x)
+            if (Pixel(x, y) != o.Pixel(x, y)) return false;
+    return true;
 }
 
 }  // namespace orbiline

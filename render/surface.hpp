@@ -1,5 +1,7 @@
-// 24-bit colour drawing surfaces and the three raster operations the game uses.
+// 24-bit colour drawing surfaces, loaded pictures, and the three raster operations the
+// game uses.
 #pragma once
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -45,10 +47,50 @@ private:
     std::vector<Color> pixels_;
 };
 
+// A loaded picture, never drawn on: one byte a pixel naming a colour of a 256-entry palette
+// (every GIF), or full colour where a picture holds more colours than a palette can.
+class Image {
+public:
+    Image() = default;
+    // Indexed, every pixel index 0, every palette entry black.
+    Image(int width, int height);
+    // The same pixels, indexed when they hold at most 256 colours.
+    explicit Image(Surface colors);
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    bool Empty() const { return width_ == 0 || height_ == 0; }
+    bool Indexed() const { return colors_.Empty() && !Empty(); }
+
+    Color Pixel(int x, int y) const {
+        return Indexed() ? palette_[indices_[static_cast<size_t>(y) * width_ + x]] : colors_.Pixel(x, y);
+    }
+
+    // Indexed form: rows of indices and the palette (all 256 entries valid).
+    uint8_t* IndexRow(int y) { return indices_.data() + static_cast<size_t>(y) * width_; }
+    const uint8_t* IndexRow(int y) const { return indices_.data() + static_cast<size_t>(y) * width_; }
+    std::array<Color, 256>& Palette() { return palette_; }
+    const std::array<Color, 256>& Palette() const { return palette_; }
+    // Full-colour form (empty when indexed).
+    const Surface& Colors() const { return colors_; }
+
+    // Alike when every pixel shows the same colour, whatever the form.
+    bool operator==(const Image& o) const;
+
+private:
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<uint8_t> indices_;
+    std::array<Color, 256> palette_{};
+    Surface colors_;
+};
+
 enum class Rop { SRCCOPY, SRCAND, SRCINVERT };
 
 // Copies a w x h block from src (sx, sy) to dst (x, y) with the given operation.
 // Whatever falls outside either surface is clipped away.
 void BitBlt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop op);
+// The same from a picture, indexed ones read through their palette.
+void BitBlt(Surface& dst, int x, int y, int w, int h, const Image& src, int sx, int sy, Rop op);
 
 }  // namespace orbiline

@@ -145,7 +145,7 @@ void Form1::Timer_Tick(int timerIndex) {
 
 std::string Form1::AppFile(const std::string& name) const { return display.AppPath() + "/" + name; }
 
-std::shared_ptr<const Surface> Form1::LoadPictureOrExit(const std::string& name) {
+std::shared_ptr<const Image> Form1::LoadPictureOrExit(const std::string& name) {
     std::string error;
     auto picture = display.LoadPicture(AppFile(name), &error);
     if (picture) return picture;

@@ -171,12 +171,12 @@ public:
     std::string ScoreFilePath() const;
     // Loads a picture from the program's folder; on failure shows the error, writes it
     // to stderr and ends the program with status 1.
-    std::shared_ptr<const Surface> LoadPictureOrExit(const std::string& name);
+    std::shared_ptr<const Image> LoadPictureOrExit(const std::string& name);
     // Sets a caption label's end-sequence properties in the order the sequences use.
     void ShowCaption(Control& label, int left, int top, const std::string& caption);
 
     Surface& Field() { return Picture2.Canvas; }
-    const Surface& Sheet() const { return *Picture1.Picture(); }
+    const Image& Sheet() const { return *Picture1.Picture(); }
 };
 
 }  // namespace orbiline

@@ -28,6 +28,23 @@ Surface Pattern(int w, int h, uint32_t salt) {
     return s;
 }
 
+// A picture of 256 colours (so it can be indexed) in which neighbours rarely repeat.
+Surface FewColours(int w, int h, uint32_t salt) {
+    Color palette[256];
+    uint32_t v = salt * 2246822519u + 777u;
+    for (Color& c : palette) {
+        v = v * 1664525u + 1013904223u;
+        c = (v >> 8) & 0xFFFFFFu;
+    }
+    Surface s(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            v = v * 1664525u + 1013904223u;
+            s.SetPixel(x, y, palette[v >> 24]);
+        }
+    return s;
+}
+
 Color Apply(Color d, Color s, Rop op) {
     switch (op) {
         case Rop::SRCCOPY: return s;
@@ -148,6 +165,70 @@ TEST(BitBlt, ClipsAgainstTheSource) {
     }
 }
 
+// Pictures are kept as palette indices when they have at most 256 colours, and in full
+// colour otherwise; either way a picture shows the colours it was made from.
+TEST(Image, IndexedUpTo256ColoursFullColourBeyond) {
+    for (int colours : {1, 2, 255, 256, 257, 300 * 10}) {
+        SCOPED_TRACE(std::to_string(colours) + " colours");
+        // 300 x 10 pixels: colour k at pixel k, repeating; runs of one colour across rows.
+        Surface colors(300, 10);
+        for (int i = 0; i < 3000; ++i)
+            colors.SetPixel(i % 300, i / 300, RGB(i % colours, 7, (i % colours) >> 8));
+        const Image picture(colors);
+        EXPECT_EQ(picture.Indexed(), colours <= 256);
+        EXPECT_EQ(picture.Width(), 300);
+        EXPECT_EQ(picture.Height(), 10);
+        int differ = 0;
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 300; ++x) differ += picture.Pixel(x, y) != colors.Pixel(x, y);
+        EXPECT_EQ(differ, 0);
+    }
+    const Image none{Surface()};
+    EXPECT_TRUE(none.Empty());
+    EXPECT_FALSE(none.Indexed());
+    // Compared by colour: one pixel apart is different.
+    const Surface a = FewColours(20, 20, 1);
+    Surface b = a;
+    b.SetPixel(7, 19, RGB(1, 2, 3));
+    EXPECT_EQ(Image(a), Image(a));
+    EXPECT_FALSE(Image(a) == Image(b));
+    EXPECT_FALSE(Image(a) == Image(Pattern(20, 20, 2)));
+}
+
+// Every operation from a picture, indexed or full colour, gives what a surface of its
+// colours gives, clipped alike against both.
+TEST(BitBlt, FromPicturesIndexedOrNotAsFromTheirColours) {
+    const Surface few = FewColours(64, 48, 7);
+    const Surface many = Pattern(64, 48, 8);
+    const Image indexed(few), full(many);
+    ASSERT_TRUE(indexed.Indexed());
+    ASSERT_FALSE(full.Indexed());
+    struct Rect {
+        const char* what;
+        int x, y, w, h, sx, sy;
+    };
+    const Rect rects[] = {
+        {"inside", 10, 12, 32, 23, 16, 20},
+        {"past the destination's left and top", -9, -4, 32, 32, 0, 0},
+        {"past the destination's right and bottom", 90, 70, 32, 32, 5, 5},
+        {"past the source's right and bottom", 20, 20, 32, 32, 40, 30},
+        {"negative source origin", 20, 20, 16, 16, -6, -3},
+        {"one pixel", 0, 0, 1, 1, 63, 47},
+        {"wholly outside the source", 20, 20, 16, 16, 64, 0},
+    };
+    for (Rop op : {Rop::SRCCOPY, Rop::SRCAND, Rop::SRCINVERT}) {
+        for (const Rect& r : rects) {
+            SCOPED_TRACE(std::string(r.what) + ", op " + std::to_string(static_cast<int>(op)));
+            const Surface before = Pattern(100, 80, 9);
+            Surface a = before, b = before;
+            BitBlt(a, r.x, r.y, r.w, r.h, indexed, r.sx, r.sy, op);
+            EXPECT_EQ(Differences(a, Expected(before, r.x, r.y, r.w, r.h, few, r.sx, r.sy, op)), 0);
+            BitBlt(b, r.x, r.y, r.w, r.h, full, r.sx, r.sy, op);
+            EXPECT_EQ(Differences(b, Expected(before, r.x, r.y, r.w, r.h, many, r.sx, r.sy, op)), 0);
+        }
+    }
+}
+
 TEST(BitBlt, EmptyOrNegativeSizeDrawsNothing) {
     const Surface src = Pattern(8, 8, 5);
     const std::pair<int, int> sizes[] = {{0, 4}, {4, 0}, {-3, 4}, {4, -1}};
@@ -165,7 +246,7 @@ class MaskedDraw : public ::testing::Test {
 protected:
     testing::Game g;
     Surface& Field() { return g.form.Field(); }
-    const Surface& Sheet() { return g.form.Sheet(); }
+    const Image& Sheet() { return g.form.Sheet(); }
 
     // (destination AND mask) XOR image for a masked sprite, a plain copy for an opaque
     // one, clipped to the playfield.
@@ -193,6 +274,7 @@ protected:
 };
 
 TEST_F(MaskedDraw, EveryPixelIsDestinationAndMaskXorImage) {
+    ASSERT_TRUE(Sheet().Indexed());  // the loaded sheet is drawn through its palette
     for (int k = 0; k < SPRITE_COUNT; ++k) {
         Spr s = static_cast<Spr>(k);
         const SpriteDef& d = SpriteOf(s);

@@ -72,7 +72,7 @@ TEST(Compose, StartUpShowsOnlyTheCover) {
     ASSERT_EQ(out.Width(), 292);
     ASSERT_EQ(out.Height(), 366);
 
-    const Surface& title = *g.form.Picture4.Picture();
+    const Image& title = *g.form.Picture4.Picture();
     const Box picture{18, 30, 18 + title.Width(), 30 + title.Height()};
     const Box cursor{55, 245, 68, 258};
     auto labelBox = [](const Control& l) { return Box{l.Left, l.Top, l.Left + l.Width, l.Top + l.Height}; };
@@ -196,18 +196,23 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
     for (const Case& c :
          {Case{"larger than its picture", 12, 10, 5, 4, false, true},
           Case{"bordered, larger", 12, 10, 5, 4, true, true}, Case{"picture clipped", 6, 5, 9, 8, true, true},
-          Case{"no picture", 8, 6, 0, 0, false, false},
-          Case{"picture exactly fills", 9, 7, 5, 3, true, true}}) {
+          Case{"no picture", 8, 6, 0, 0, false, false}, Case{"picture exactly fills", 9, 7, 5, 3, true, true},
+          // 17 x 16 colours, more than a palette holds: kept in full colour.
+          Case{"full-colour picture, clipped", 12, 10, 17, 16, true, true}}) {
         SCOPED_TRACE(c.what);
         Window win;
         win.ClientWidth = 20;
         win.ClientHeight = 16;
         win.BackColor = kWhite;
         Control box(ControlKind::PictureBox, "p");
-        auto pic = std::make_shared<Surface>(c.picW, c.picH);
+        Surface colors(c.picW, c.picH);
         for (int y = 0; y < c.picH; ++y)
-            for (int x = 0; x < c.picW; ++x) pic->SetPixel(x, y, RGB(10 + x, 20 + y, 30));
-        if (c.picture) box.SetPicture(pic);
+            for (int x = 0; x < c.picW; ++x) colors.SetPixel(x, y, RGB(10 + x, 20 + y, 30));
+        auto pic = std::make_shared<const Image>(colors);
+        if (c.picture) {
+            EXPECT_EQ(pic->Indexed(), c.picW * c.picH <= 256);
+            box.SetPicture(pic);
+        }
         box.Left = 3;
         box.Top = 2;
         box.Width = c.w;

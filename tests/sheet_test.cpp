@@ -20,7 +20,7 @@ constexpr Color kWhite = RGB(255, 255, 255);
 
 std::string AssetPath(const char* name) { return std::string(ORBILINE_ASSETS_DIR) + "/" + name; }
 
-std::shared_ptr<const Surface> LoadAsset(const char* name) {
+std::shared_ptr<const Image> LoadAsset(const char* name) {
     std::string error;
     auto picture = media::LoadPictureFile(AssetPath(name), &error);
     EXPECT_TRUE(picture) << name << ": " << error;
@@ -32,7 +32,7 @@ protected:
     static void SetUpTestSuite() { sheet_ = LoadAsset("wind.gif"); }
     static void TearDownTestSuite() { sheet_.reset(); }
 
-    const Surface& Sheet() const { return *sheet_; }
+    const orbiline::Image& Sheet() const { return *sheet_; }
     Color Image(const SpriteDef& d, int x, int y) const { return sheet_->Pixel(d.ImageX + x, d.ImageY + y); }
     Color Mask(const SpriteDef& d, int x, int y) const { return sheet_->Pixel(d.MaskX + x, d.MaskY + y); }
 
@@ -45,9 +45,9 @@ protected:
         return out;
     }
 
-    static std::shared_ptr<const Surface> sheet_;
+    static std::shared_ptr<const orbiline::Image> sheet_;
 };
-std::shared_ptr<const Surface> SheetTest::sheet_;
+std::shared_ptr<const orbiline::Image> SheetTest::sheet_;
 
 TEST_F(SheetTest, CoversTheWholeLayout) {
     ASSERT_TRUE(sheet_);
@@ -232,10 +232,12 @@ TEST(Pictures, TitleFramesFitTheCover) {
     EXPECT_LE(30 + a->Height(), 240);
     EXPECT_LE(18 + a->Width(), g.form.win.ClientWidth);
     EXPECT_FALSE(*a == *b);
-    for (const Surface* t : {a.get(), b.get()}) {
+    for (const Image* t : {a.get(), b.get()}) {
         EXPECT_EQ(t->Pixel(0, 0), kWhite);
         EXPECT_EQ(t->Pixel(t->Width() - 1, t->Height() - 1), kWhite);
-        std::set<Color> colours(t->Pixels().begin(), t->Pixels().end());
+        std::set<Color> colours;
+        for (int y = 0; y < t->Height(); ++y)
+            for (int x = 0; x < t->Width(); ++x) colours.insert(t->Pixel(x, y));
         EXPECT_GT(colours.size(), 8u) << "a logo, not a blank";
     }
 }

@@ -105,7 +105,7 @@ TEST(StatusDisplay, GaugeWidthsAndSprites) {
 // surface is the gauge's box, at the gauge's place in the client area.
 TEST(StatusDisplay, GaugePixels) {
     Game g;
-    const Surface& sheet = g.form.Sheet();
+    const Image& sheet = g.form.Sheet();
     const SpriteDef& frame = SpriteOf(Spr::GAUGEFRAMESPR);
     const SpriteDef& fill = SpriteOf(Spr::GAUGESPR1);
     const Window& win = g.form.win;

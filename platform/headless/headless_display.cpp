@@ -11,7 +11,7 @@ void HeadlessDisplay::Attach(Window& window, EventHandler& handler) {
     handler_ = &handler;
 }
 
-std::shared_ptr<const Surface> HeadlessDisplay::LoadPicture(const std::string& path, std::string* error) {
+std::shared_ptr<const Image> HeadlessDisplay::LoadPicture(const std::string& path, std::string* error) {
     return media::LoadPictureFile(path, error);
 }
 

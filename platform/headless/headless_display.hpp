@@ -22,7 +22,7 @@ public:
 
     // Display
     void Attach(Window& window, EventHandler& handler) override;
-    std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) override;
+    std::shared_ptr<const Image> LoadPicture(const std::string& path, std::string* error) override;
     void MsgBox(const std::string& text) override;
     void DoEvents() override;
     void Sleep(int ms) override { AdvanceTo(now_ + ms); }

@@ -39,7 +39,8 @@ void Fill(Surface& out, const PixelBox& clip, const PixelBox& box, Color c) {
 }
 
 // Copies `src` with its top-left corner at (x, y), only inside `clip`.
-void Copy(Surface& out, const PixelBox& clip, int x, int y, const Surface& src) {
+template <typename Source>
+void Copy(Surface& out, const PixelBox& clip, int x, int y, const Source& src) {
     PixelBox r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
     if (r.Empty()) return;
     BitBlt(out, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, src, r.X0 - x, r.Y0 - y, Rop::SRCCOPY);
@@ -120,7 +121,7 @@ private:
         const bool hidden = inner.Empty() || HiddenByChild(c, x + b, y + b, inner);
         if (hidden) {
             // nothing of its own shows
-        } else if (const Surface* pic = c.Picture().get()) {
+        } else if (const Image* pic = c.Picture().get()) {
             // The picture is opaque: only the back colour around it is filled.
             const PixelBox under = Intersect(inner, Box(x + b, y + b, pic->Width(), pic->Height()));
             if (under.Empty()) {

@@ -2,6 +2,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "platform/media/gif_decode.hpp"
@@ -40,7 +41,7 @@ std::string GifError(int code) {
 
 }  // namespace
 
-std::shared_ptr<const Surface> DecodeGif(const std::vector<char>& bytes, std::string* error) {
+std::shared_ptr<const Image> DecodeGif(const std::vector<char>& bytes, std::string* error) {
     MemoryReader reader{reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), 0};
     int code = 0;
     std::unique_ptr<GifFileType, GifCloser> gif(DGifOpen(&reader, ReadFromMemory, &code));
@@ -48,8 +49,7 @@ std::shared_ptr<const Surface> DecodeGif(const std::vector<char>& bytes, std::st
         *error = GifError(code);
         return nullptr;
     }
-    std::shared_ptr<Surface> out;
-    std::vector<GifPixelType> line;
+    std::shared_ptr<Image> out;
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
@@ -91,28 +91,26 @@ std::shared_ptr<const Surface> DecodeGif(const std::vector<char>& bytes, std::st
                 *error = GifError(gif->Error);
                 return nullptr;
             }
-            if (!out) out = std::make_shared<Surface>(0, 0);
+            if (!out) out = std::make_shared<Image>(0, 0);
             continue;
         }
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        Color palette[256];
-        std::fill(std::begin(palette), std::end(palette), RGB(255, 255, 255));
+        auto picture = std::make_shared<Image>(w, h);
+        // Indices past the end of the colour table show white.
+        std::array<Color, 256>& palette = picture->Palette();
+        palette.fill(RGB(255, 255, 255));
         for (int i = 0; map && i < std::min(map->ColorCount, 256); ++i)
             palette[i] = RGB(map->Colors[i].Red, map->Colors[i].Green, map->Colors[i].Blue);
-        auto picture = std::make_shared<Surface>(w, h);
-        line.resize(static_cast<size_t>(std::max(w, 1)));
         // Interlaced rows arrive in four passes.
         static constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
         const int passes = desc.Interlace ? 4 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             const int step = desc.Interlace ? kStep[pass] : 1;
             for (int y = desc.Interlace ? kStart[pass] : 0; y < h; y += step) {
-                if (DGifGetLine(gif.get(), line.data(), w) == GIF_ERROR) {
+                if (DGifGetLine(gif.get(), picture->IndexRow(y), w) == GIF_ERROR) {
                     *error = GifError(gif->Error);
                     return nullptr;
                 }
-                Color* row = picture->Row(y);
-                for (int x = 0; x < w; ++x) row[x] = palette[line[x]];
             }
         }
         out = std::move(picture);

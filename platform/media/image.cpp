@@ -46,7 +46,7 @@ bool Settled(const Stamp& stamp) {
 
 struct CacheEntry {
     std::vector<char> bytes;
-    std::shared_ptr<const Surface> picture;
+    std::shared_ptr<const Image> picture;
     Stamp stamp;
     bool settled = false;  // stamp taken of a settled file, before its bytes were read
 };
@@ -57,7 +57,7 @@ std::map<std::string, CacheEntry>& Cache() {
 
 // The checks every decoder gets in front of it: the declared sizes, and a signature of
 // one of the two GIF versions there are (giflib looks at "GIF" alone).
-std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::string* error) {
+std::shared_ptr<const Image> Decode(const std::vector<char>& bytes, std::string* error) {
     if (bytes.empty()) {
         *error = "the file is empty";
         return nullptr;
@@ -76,8 +76,8 @@ std::shared_ptr<const Surface> Decode(const std::vector<char>& bytes, std::strin
 // other folders (the tests, the soak) must not keep every folder's pictures for good.
 constexpr size_t kMaxCachedPictures = 8;
 
-std::shared_ptr<const Surface> Remember(const std::string& path, std::vector<char> bytes, const Stamp* stamp,
-                                        std::string* error) {
+std::shared_ptr<const Image> Remember(const std::string& path, std::vector<char> bytes, const Stamp* stamp,
+                                      std::string* error) {
     if (Cache().size() >= kMaxCachedPictures && !Cache().count(path)) Cache().clear();
     CacheEntry& entry = Cache()[path];
     entry.settled = stamp && Settled(*stamp);
@@ -94,7 +94,7 @@ std::shared_ptr<const Surface> Remember(const std::string& path, std::vector<cha
 }
 }  // namespace
 
-std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error) {
+std::shared_ptr<const Image> LoadPictureFile(const std::string& path, std::string* error) {
     std::string ignored;
     if (!error) error = &ignored;
     // The title loads its pictures sixty times a second: a file unchanged since it was

@@ -14,7 +14,7 @@ namespace orbiline::media {
 // Reads the file afresh on every call; decodes only when its bytes differ from the
 // last ones decoded for that path. Null with *error set on failure, and for a file
 // cut short anywhere (one lacking only the trailer byte after a whole image loads).
-std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error);
+std::shared_ptr<const Image> LoadPictureFile(const std::string& path, std::string* error);
 
 // The largest picture side accepted, in pixels; the game's own pictures are a few hundred.
 constexpr unsigned kMaxPictureSide = 2048;

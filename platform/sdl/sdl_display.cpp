@@ -94,7 +94,7 @@ void SdlDisplay::Attach(Window& window, EventHandler& handler) {
     handler_ = hooks_ ? &hooks_->Route(handler) : &handler;
 }
 
-std::shared_ptr<const Surface> SdlDisplay::LoadPicture(const std::string& path, std::string* error) {
+std::shared_ptr<const Image> SdlDisplay::LoadPicture(const std::string& path, std::string* error) {
     return media::LoadPictureFile(path, error);
 }
 

@@ -39,7 +39,7 @@ public:
     SdlDisplay& operator=(const SdlDisplay&) = delete;
 
     void Attach(Window& window, EventHandler& handler) override;
-    std::shared_ptr<const Surface> LoadPicture(const std::string& path, std::string* error) override;
+    std::shared_ptr<const Image> LoadPicture(const std::string& path, std::string* error) override;
     void MsgBox(const std::string& text) override;
     void DoEvents() override;
     void Sleep(int ms) override;

@@ -3,6 +3,7 @@
 // that did not change are not decoded again.
 #include <map>
 #include <string>
+#include <utility>
 
 #include "fileio/small_file.hpp"
 #include "platform/media/media.hpp"
@@ -10,10 +11,10 @@
 
 namespace orbiline::media {
 
-std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::string* error) {
+std::shared_ptr<const Image> LoadPictureFile(const std::string& path, std::string* error) {
     struct Decoded {
         std::string bytes;
-        std::shared_ptr<const Surface> surface;
+        std::shared_ptr<const Image> picture;
     };
     static std::map<std::string, Decoded> cache;
     std::string bytes;
@@ -23,7 +24,7 @@ std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::str
         return nullptr;
     }
     Decoded& cached = cache[path];
-    if (cached.surface && cached.bytes == bytes) return cached.surface;
+    if (cached.picture && cached.bytes == bytes) return cached.picture;
     std::string why;
     if (bytes.empty()) why = "the file is empty";
     if (why.empty() && !CheckGifDimensions(bytes.data(), bytes.size(), &why) && why.empty())
@@ -36,11 +37,13 @@ std::shared_ptr<const Surface> LoadPictureFile(const std::string& path, std::str
         if (error) *error = why;
         return nullptr;
     }
-    auto surface = std::make_shared<Surface>(size >> 16, size & 0xFFFF);
-    orb_picture_take(surface->Row(0));
+    Surface colors(size >> 16, size & 0xFFFF);
+    orb_picture_take(colors.Row(0));
+    // Kept as palette indices when it has at most 256 colours (the game's pictures have).
+    auto picture = std::make_shared<const Image>(std::move(colors));
     cached.bytes = std::move(bytes);
-    cached.surface = surface;
-    return surface;
+    cached.picture = picture;
+    return picture;
 }
 
 }  // namespace orbiline::media

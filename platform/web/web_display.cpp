@@ -21,7 +21,7 @@ void WebDisplay::Attach(Window& window, EventHandler& handler) {
     handler_ = hooks_ ? &hooks_->Route(handler) : &handler;
 }
 
-std::shared_ptr<const Surface> WebDisplay::LoadPicture(const std::string& path, std::string* error) {
+std::shared_ptr<const Image> WebDisplay::LoadPicture(const std::string& path, std::string* error) {
     return media::LoadPictureFile(path, error);
 }
 

@@ -19,12 +19,13 @@
 #endif
 
 #include <climits>
+#include <utility>
 
 #include "platform/media/gif_decode.hpp"
 
 namespace orbiline::media {
 
-std::shared_ptr<const Surface> DecodeGif(const std::vector<char>& bytes, std::string* error) {
+std::shared_ptr<const Image> DecodeGif(const std::vector<char>& bytes, std::string* error) {
     if (bytes.size() > INT_MAX) {
         *error = "the GIF picture is too large";
         return nullptr;
@@ -37,14 +38,15 @@ std::shared_ptr<const Surface> DecodeGif(const std::vector<char>& bytes, std::st
         *error = std::string("cannot decode the GIF picture: ") + (why ? why : "unknown error");
         return nullptr;
     }
-    auto picture = std::make_shared<Surface>(w, h);
+    Surface colors(w, h);
     const stbi_uc* p = rgb;
     for (int y = 0; y < h; ++y) {
-        Color* row = picture->Row(y);
+        Color* row = colors.Row(y);
         for (int x = 0; x < w; ++x, p += 3) row[x] = RGB(p[0], p[1], p[2]);
     }
     stbi_image_free(rgb);
-    return picture;
+    // Indexed again: stb gives colours (transparent pixels black, possibly a 257th colour).
+    return std::make_shared<Image>(std::move(colors));
 }
 
 }  // namespace orbiline::media
