@@ -68,6 +68,22 @@ bool Clip(Span& r, int srcW, int srcH, int dstW, int dstH) {
     return r.w > 0 && r.h > 0;
 }
 
+// One row from palette indices: four pixels a round (the title's picture is copied whole
+// whenever it changes, the sheet's sprites every frame).
+template <typename Op>
+void IndexedRow(Color* d, const uint8_t* s, int n, const Color* palette, Op op) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const Color c0 = palette[s[i]], c1 = palette[s[i + 1]], c2 = palette[s[i + 2]],
+                    c3 = palette[s[i + 3]];
+        op(d[i], c0);
+        op(d[i + 1], c1);
+        op(d[i + 2], c2);
+        op(d[i + 3], c3);
+    }
+    for (; i < n; ++i) op(d[i], palette[s[i]]);
+}
+
 }  // namespace
 
 void BitBlt(Surface& dst, int x, int y, int w, int h, const Surface& src, int sx, int sy, Rop op) {
@@ -100,15 +116,9 @@ void BitBlt(Surface& dst, int x, int y, int w, int h, const Image& src, int sx, 
         Color* d = dst.Row(r.y + row) + r.x;
         const uint8_t* s = src.IndexRow(r.sy + row) + r.sx;
         switch (op) {
-            case Rop::SRCCOPY:
-                for (int i = 0; i < r.w; ++i) d[i] = palette[s[i]];
-                break;
-            case Rop::SRCAND:
-                for (int i = 0; i < r.w; ++i) d[i] &= palette[s[i]];
-                break;
-            case Rop::SRCINVERT:
-                for (int i = 0; i < r.w; ++i) d[i] ^= palette[s[i]];
-                break;
+            case Rop::SRCCOPY: IndexedRow(d, s, r.w, palette, [](Color& o, Color c) { o = c; }); break;
+            case Rop::SRCAND: IndexedRow(d, s, r.w, palette, [](Color& o, Color c) { o &= c; }); break;
+            case Rop::SRCINVERT: IndexedRow(d, s, r.w, palette, [](Color& o, Color c) { o ^= c; }); break;
         }
     }
 }

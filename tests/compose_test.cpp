@@ -246,22 +246,83 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
     EXPECT_EQ(first.Y1 - first.Y0, win.ClientHeight);
     const Control& p = g.form.Picture4;
     const int x = g.form.Picture3.LeftPx() + p.LeftPx(), y = g.form.Picture3.TopPx() + p.TopPx();
-    // Ticks load title2, nothing, title: the picture's box twice, nothing in between.
-    for (bool loads : {true, false, true}) {
-        g.form.Timer_Tick(4);
+    // Ticks load title2, nothing, title: twice the box around the pixels in which the two
+    // pictures differ, nothing in between.
+    const auto title = p.Picture();
+    g.form.Timer_Tick(4);
+    const auto title2 = p.Picture();
+    ASSERT_NE(title, title2);
+    ASSERT_EQ(title->Width(), title2->Width());
+    PixelBox differ{title->Width(), title->Height(), 0, 0};
+    for (int py = 0; py < title->Height(); ++py)
+        for (int px = 0; px < title->Width(); ++px)
+            if (title->Pixel(px, py) != title2->Pixel(px, py))
+                differ = PixelBox{std::min(differ.X0, px), std::min(differ.Y0, py),
+                                  std::max(differ.X1, px + 1), std::max(differ.Y1, py + 1)};
+    ASSERT_FALSE(differ.Empty());
+    EXPECT_LT((differ.X1 - differ.X0) * (differ.Y1 - differ.Y0), p.WidthPx() * p.HeightPx() / 2);
+    for (int tick = 0; tick < 3; ++tick) {
+        if (tick > 0) g.form.Timer_Tick(4);
         const PixelBox r = Step("title tick");
-        if (!loads) {
+        if (tick == 1) {  // loads nothing
             EXPECT_TRUE(r.Empty());
             continue;
         }
-        EXPECT_EQ(r.X0, x);
-        EXPECT_EQ(r.Y0, y);
-        EXPECT_EQ(r.X1, x + p.WidthPx());
-        EXPECT_EQ(r.Y1, y + p.HeightPx());
+        EXPECT_EQ(r.X0, x + differ.X0);
+        EXPECT_EQ(r.Y0, y + differ.Y0);
+        EXPECT_EQ(r.X1, x + differ.X1);
+        EXPECT_EQ(r.Y1, y + differ.Y1);
     }
     g.form.Form_KeyDown(VK_DOWN);
     const PixelBox cursor = Step("menu cursor down");
     EXPECT_EQ(cursor.Y1 - cursor.Y0, 40 + g.form.Shape1.HeightPx()) << "old and new cursor places only";
+}
+
+// A picture box given another picture of its size and palette is redrawn only where the
+// two differ; given any other picture, wholly. Each step checks the redraw against a whole
+// composition.
+TEST_F(ComposeChanges, NewPictureRedrawnWhereItDiffers) {
+    Control& p = g.form.Picture4;
+    const int x = g.form.Picture3.LeftPx() + p.LeftPx(), y = g.form.Picture3.TopPx() + p.TopPx();
+    // White with a box of colour `c`: white is index 0, `c` index 1.
+    auto boxed = [](Color c) {
+        Surface s(40, 30, kWhite);
+        s.FillBox(10, 5, 20, 10, c);
+        return s;
+    };
+    Surface many(40, 30);
+    for (int i = 0; i < 40 * 30; ++i) many.SetPixel(i % 40, i / 40, RGB(i & 255, i >> 8, 1));
+    Surface dotted = boxed(kRed);
+    dotted.SetPixel(3, 20, kRed);
+    const PixelBox whole{x, y, x + 40, y + 30};
+    struct Case {
+        const char* what;
+        Surface colors;
+        PixelBox want;
+    };
+    const Case cases[] = {
+        {"a pixel more in a colour it has", dotted, PixelBox{x + 3, y + 20, x + 4, y + 21}},
+        {"back again", boxed(kRed), PixelBox{x + 3, y + 20, x + 4, y + 21}},
+        {"the same pixels anew", boxed(kRed), PixelBox{}},
+        {"the box recoloured: another palette", boxed(RGB(0, 0, 255)), whole},
+        {"more colours than a palette holds", many, whole},
+        {"and from it to a palette", boxed(kRed), whole},
+    };
+    Step("start-up");
+    p.SetPicture(std::make_shared<const Image>(boxed(kRed)));
+    Step("a picture of its own");
+    ASSERT_EQ(p.WidthPx(), 40);
+    for (const Case& c : cases) {
+        p.SetPicture(std::make_shared<const Image>(c.colors));
+        const PixelBox r = Step(c.what);
+        EXPECT_EQ(r.Empty(), c.want.Empty()) << c.what;
+        if (!c.want.Empty()) {
+            EXPECT_EQ(r.X0, c.want.X0) << c.what;
+            EXPECT_EQ(r.Y0, c.want.Y0) << c.what;
+            EXPECT_EQ(r.X1, c.want.X1) << c.what;
+            EXPECT_EQ(r.Y1, c.want.Y1) << c.what;
+        }
+    }
 }
 
 // The idle wait on the title composes only when the tracker says something shown changed:

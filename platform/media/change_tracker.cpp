@@ -2,6 +2,7 @@
 // shown changed at all.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "fileio/hash.hpp"
 #include "platform/media/media.hpp"
@@ -9,28 +10,56 @@
 namespace orbiline::media {
 
 namespace {
-// Everything about the control itself (not its children) that its pixels depend on.
-uint64_t StateOf(const Control& c) {
+// Everything about the control itself (not its children) that its pixels depend on, but
+// for its revision and its picture.
+uint64_t LookOf(const Control& c) {
     fileio::Hash h;
     for (uint64_t v :
-         {uint64_t{c.Revision}, uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())),
-          uint64_t(uint32_t(c.WidthPx())), uint64_t(uint32_t(c.HeightPx())),
+         {uint64_t(uint32_t(c.LeftPx())), uint64_t(uint32_t(c.TopPx())), uint64_t(uint32_t(c.WidthPx())),
+          uint64_t(uint32_t(c.HeightPx())),
           uint64_t{c.BackTransparent} | uint64_t{c.CenterText} << 1 | uint64_t{c.SunkenBorder} << 2 |
               uint64_t{c.TextFont.Bold} << 3 | uint64_t{c.TextFont.Italic} << 4,
           uint64_t{c.BackColor} << 32 | c.ForeColor, uint64_t{c.FillColor},
-          uint64_t(std::llround(c.TextFont.SizePt * 4)),
-          uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
+          uint64_t(std::llround(c.TextFont.SizePt * 4))})
         h.Word(v);
     return h.Value();
+}
+
+uint64_t StateOf(const Control& c, uint64_t look) {
+    fileio::Hash h;
+    for (uint64_t v : {look, uint64_t{c.Revision}, uint64_t(reinterpret_cast<uintptr_t>(c.Picture().get()))})
+        h.Word(v);
+    return h.Value();
+}
+
+// The box around the pixels in which two pictures differ (empty when none do), when that is
+// cheap to tell: both indexed, of one size and one palette (the title's two pictures).
+bool DifferingBox(const Image& a, const Image& b, PixelBox* out) {
+    if (a.Width() != b.Width() || a.Height() != b.Height() || !a.Indexed() || !b.Indexed() ||
+        a.Palette() != b.Palette())
+        return false;
+    const int w = a.Width();
+    PixelBox box{w, a.Height(), 0, 0};
+    for (int y = 0; y < a.Height(); ++y) {
+        const uint8_t *ra = a.IndexRow(y), *rb = b.IndexRow(y);
+        if (std::memcmp(ra, rb, static_cast<size_t>(w)) == 0) continue;
+        int left = 0, right = w;
+        while (ra[left] == rb[left]) ++left;
+        while (ra[right - 1] == rb[right - 1]) --right;
+        box = PixelBox{std::min(box.X0, left), std::min(box.Y0, y), std::max(box.X1, right), y + 1};
+    }
+    *out = box.Empty() ? PixelBox{} : box;
+    return true;
 }
 }  // namespace
 
 void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& out) {
     if (!c.Visible) return;
     const int x = ox + c.LeftPx(), y = oy + c.TopPx();
-    out.push_back(Shown{&c, StateOf(c),
+    const uint64_t look = LookOf(c);
+    out.push_back(Shown{&c, StateOf(c, look), look,
                         PixelBox{x, y, x + std::max(0, c.WidthPx()), y + std::max(0, c.HeightPx())},
-                        !c.Canvas.Empty()});
+                        !c.Canvas.Empty(), c.Picture()});
     // Only frames and picture boxes draw their children.
     if (c.Kind != ControlKind::Frame && c.Kind != ControlKind::PictureBox) return;
     const int b = c.Kind == ControlKind::PictureBox ? c.BorderWidth() : 0;
@@ -115,8 +144,20 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
             } else if (a.state != b.state || b.canvas  // a canvas is drawn on without telling anyone
                        || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 ||
                        a.box.Y1 != b.box.Y1) {
-                add(a.box);
-                add(b.box);
+                PixelBox differ;
+                if (b.control->Kind == ControlKind::PictureBox && !a.canvas && !b.canvas &&
+                    a.look == b.look && a.box.X0 == b.box.X0 && a.box.Y0 == b.box.Y0 &&
+                    a.box.X1 == b.box.X1 && a.box.Y1 == b.box.Y1 && a.picture && b.picture &&
+                    a.picture != b.picture && DifferingBox(*a.picture, *b.picture, &differ)) {
+                    // Only the picture changed: where it differs from the last one.
+                    const int inset = b.control->BorderWidth();
+                    const int ox = b.box.X0 + inset, oy = b.box.Y0 + inset;
+                    add(PixelBox{ox + differ.X0, oy + differ.Y0, std::min(ox + differ.X1, b.box.X1 - inset),
+                                 std::min(oy + differ.Y1, b.box.Y1 - inset)});
+                } else {
+                    add(a.box);
+                    add(b.box);
+                }
             }
         }
     }

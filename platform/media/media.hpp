@@ -80,7 +80,8 @@ public:
     std::vector<PixelBox> ChangedAreas(Window& window);
     // Whether a control shown, or the window's own surface, changed since the last
     // ChangedAreas (always before the first). Drawing on a canvas is not seen here: the
-    // frames that draw on one compose anyway.
+    // frames that draw on one compose anyway. A picture box given another picture of the
+    // same size and palette counts only where the two differ.
     bool Changed(const Window& window) const;
 
 private:
@@ -88,8 +89,10 @@ private:
     struct Shown {
         const Control* control;
         uint64_t state;
-        PixelBox box;  // in client pixels
+        uint64_t look;  // the state but for the revision and the picture
+        PixelBox box;   // in client pixels
         bool canvas;
+        std::shared_ptr<const Image> picture;  // held, to compare with the next one
     };
     static void Walk(const Control& c, int ox, int oy, std::vector<Shown>& out);
     // Every control drawn, in order; returns the first index drawn (CoverIndex).
