@@ -73,13 +73,13 @@ bool Clip(Span& r, int srcW, int srcH, int dstW, int dstH) {
 template <typename Op>
 void IndexedRow(Color* d, const uint8_t* s, int n, const Color* palette, Op op) {
     int i = 0;
+    // Each pixel read and written in turn: merging the four writes into one vector write
+    // costs more than it saves.
     for (; i + 4 <= n; i += 4) {
-        const Color c0 = palette[s[i]], c1 = palette[s[i + 1]], c2 = palette[s[i + 2]],
-                    c3 = palette[s[i + 3]];
-        op(d[i], c0);
-        op(d[i + 1], c1);
-        op(d[i + 2], c2);
-        op(d[i + 3], c3);
+        op(d[i], palette[s[i]]);
+        op(d[i + 1], palette[s[i + 1]]);
+        op(d[i + 2], palette[s[i + 2]]);
+        op(d[i + 3], palette[s[i + 3]]);
     }
     for (; i < n; ++i) op(d[i], palette[s[i]]);
 }

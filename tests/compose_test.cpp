@@ -294,19 +294,24 @@ TEST_F(ComposeChanges, NewPictureRedrawnWhereItDiffers) {
     for (int i = 0; i < 40 * 30; ++i) many.SetPixel(i % 40, i / 40, RGB(i & 255, i >> 8, 1));
     Surface dotted = boxed(kRed);
     dotted.SetPixel(3, 20, kRed);
+    Surface twoDots = boxed(kRed);  // far apart: redrawn as two areas
+    twoDots.SetPixel(36, 2, kRed);
+    twoDots.SetPixel(2, 25, kRed);
     const PixelBox whole{x, y, x + 40, y + 30};
     struct Case {
         const char* what;
         Surface colors;
-        PixelBox want;
+        PixelBox want;  // around the areas redrawn
+        size_t areas;
     };
     const Case cases[] = {
-        {"a pixel more in a colour it has", dotted, PixelBox{x + 3, y + 20, x + 4, y + 21}},
-        {"back again", boxed(kRed), PixelBox{x + 3, y + 20, x + 4, y + 21}},
-        {"the same pixels anew", boxed(kRed), PixelBox{}},
-        {"the box recoloured: another palette", boxed(RGB(0, 0, 255)), whole},
-        {"more colours than a palette holds", many, whole},
-        {"and from it to a palette", boxed(kRed), whole},
+        {"a pixel more in a colour it has", dotted, PixelBox{x + 3, y + 20, x + 4, y + 21}, 1},
+        {"back again", boxed(kRed), PixelBox{x + 3, y + 20, x + 4, y + 21}, 1},
+        {"the same pixels anew", boxed(kRed), PixelBox{}, 0},
+        {"two pixels apart", twoDots, PixelBox{x + 2, y + 2, x + 37, y + 26}, 2},
+        {"the box recoloured: another palette", boxed(RGB(0, 0, 255)), whole, 1},
+        {"more colours than a palette holds", many, whole, 1},
+        {"and from it to a palette", boxed(kRed), whole, 1},
     };
     Step("start-up");
     p.SetPicture(std::make_shared<const Image>(boxed(kRed)));
@@ -315,6 +320,7 @@ TEST_F(ComposeChanges, NewPictureRedrawnWhereItDiffers) {
     for (const Case& c : cases) {
         p.SetPicture(std::make_shared<const Image>(c.colors));
         const PixelBox r = Step(c.what);
+        EXPECT_EQ(areas.size(), c.areas) << c.what;
         EXPECT_EQ(r.Empty(), c.want.Empty()) << c.what;
         if (!c.want.Empty()) {
             EXPECT_EQ(r.X0, c.want.X0) << c.what;

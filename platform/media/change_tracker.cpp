@@ -32,23 +32,43 @@ uint64_t StateOf(const Control& c, uint64_t look) {
     return h.Value();
 }
 
-// The box around the pixels in which two pictures differ (empty when none do), when that is
-// cheap to tell: both indexed, of one size and one palette (the title's two pictures).
-bool DifferingBox(const Image& a, const Image& b, PixelBox* out) {
+// Differences closer than this on a row are redrawn as one.
+constexpr int kJoin = 8;
+
+// The runs of pixels, one row high, in which two pictures differ (none when they do not),
+// when that is cheap to tell: both indexed, of one size and one palette (the title's two
+// pictures, which differ in a few sparkles).
+bool DifferingRuns(const Image& a, const Image& b, std::vector<PixelBox>* runs) {
     if (a.Width() != b.Width() || a.Height() != b.Height() || !a.Indexed() || !b.Indexed() ||
         a.Palette() != b.Palette())
         return false;
     const int w = a.Width();
-    PixelBox box{w, a.Height(), 0, 0};
     for (int y = 0; y < a.Height(); ++y) {
         const uint8_t *ra = a.IndexRow(y), *rb = b.IndexRow(y);
         if (std::memcmp(ra, rb, static_cast<size_t>(w)) == 0) continue;
-        int left = 0, right = w;
-        while (ra[left] == rb[left]) ++left;
-        while (ra[right - 1] == rb[right - 1]) --right;
-        box = PixelBox{std::min(box.X0, left), std::min(box.Y0, y), std::max(box.X1, right), y + 1};
+        int start = -1, end = -1;
+        auto mark = [&](int x) {
+            if (start >= 0 && x - end < kJoin) {
+                end = x + 1;
+                return;
+            }
+            if (start >= 0) runs->push_back(PixelBox{start, y, end, y + 1});
+            start = x;
+            end = x + 1;
+        };
+        int x = 0;
+        for (; x + 8 <= w; x += 8) {  // eight at a time: most of a row is alike
+            uint64_t va, vb;
+            std::memcpy(&va, ra + x, 8);
+            std::memcpy(&vb, rb + x, 8);
+            if (va == vb) continue;
+            for (int k = 0; k < 8; ++k)
+                if (ra[x + k] != rb[x + k]) mark(x + k);
+        }
+        for (; x < w; ++x)
+            if (ra[x] != rb[x]) mark(x);
+        runs->push_back(PixelBox{start, y, end, y + 1});
     }
-    *out = box.Empty() ? PixelBox{} : box;
     return true;
 }
 }  // namespace
@@ -134,6 +154,7 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
         areas.push_back(r);
     };
     bool whole = !sameLayers;
+    std::vector<PixelBox> runs;
     if (!whole) {
         if (ownDrawn)
             add(PixelBox{window.OwnDirty.X0, window.OwnDirty.Y0, window.OwnDirty.X1, window.OwnDirty.Y1});
@@ -144,16 +165,17 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
             } else if (a.state != b.state || b.canvas  // a canvas is drawn on without telling anyone
                        || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 ||
                        a.box.Y1 != b.box.Y1) {
-                PixelBox differ;
+                runs.clear();
                 if (b.control->Kind == ControlKind::PictureBox && !a.canvas && !b.canvas &&
                     a.look == b.look && a.box.X0 == b.box.X0 && a.box.Y0 == b.box.Y0 &&
                     a.box.X1 == b.box.X1 && a.box.Y1 == b.box.Y1 && a.picture && b.picture &&
-                    a.picture != b.picture && DifferingBox(*a.picture, *b.picture, &differ)) {
+                    a.picture != b.picture && DifferingRuns(*a.picture, *b.picture, &runs)) {
                     // Only the picture changed: where it differs from the last one.
                     const int inset = b.control->BorderWidth();
                     const int ox = b.box.X0 + inset, oy = b.box.Y0 + inset;
-                    add(PixelBox{ox + differ.X0, oy + differ.Y0, std::min(ox + differ.X1, b.box.X1 - inset),
-                                 std::min(oy + differ.Y1, b.box.Y1 - inset)});
+                    for (const PixelBox& r : runs)
+                        add(PixelBox{ox + r.X0, oy + r.Y0, std::min(ox + r.X1, b.box.X1 - inset),
+                                     std::min(oy + r.Y1, b.box.Y1 - inset)});
                 } else {
                     add(a.box);
                     add(b.box);
