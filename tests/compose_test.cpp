@@ -240,6 +240,16 @@ TEST(ComposePictureBox, BackColourOnlyAroundThePicture) {
     }
 }
 
+// `got` holds `want` and lies within two pixels of it (a changed picture's spots are redrawn
+// with a small margin).
+void ExpectAround(const PixelBox& got, const PixelBox& want, const char* what) {
+    EXPECT_TRUE(got.X0 <= want.X0 && got.Y0 <= want.Y0 && got.X1 >= want.X1 && got.Y1 >= want.Y1 &&
+                got.X0 >= want.X0 - 2 && got.Y0 >= want.Y0 - 2 && got.X1 <= want.X1 + 2 &&
+                got.Y1 <= want.Y1 + 2)
+        << what << ": got " << got.X0 << "," << got.Y0 << " - " << got.X1 << "," << got.Y1 << ", want "
+        << want.X0 << "," << want.Y0 << " - " << want.X1 << "," << want.Y1;
+}
+
 TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
     const PixelBox first = Step("start-up");
     EXPECT_EQ(first.X1 - first.X0, win.ClientWidth);
@@ -260,7 +270,6 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
                 differ = PixelBox{std::min(differ.X0, px), std::min(differ.Y0, py),
                                   std::max(differ.X1, px + 1), std::max(differ.Y1, py + 1)};
     ASSERT_FALSE(differ.Empty());
-    EXPECT_LT((differ.X1 - differ.X0) * (differ.Y1 - differ.Y0), p.WidthPx() * p.HeightPx() / 2);
     for (int tick = 0; tick < 3; ++tick) {
         if (tick > 0) g.form.Timer_Tick(4);
         const PixelBox r = Step("title tick");
@@ -268,10 +277,11 @@ TEST_F(ComposeChanges, TitleTicksRedrawOnlyThePicture) {
             EXPECT_TRUE(r.Empty());
             continue;
         }
-        EXPECT_EQ(r.X0, x + differ.X0);
-        EXPECT_EQ(r.Y0, y + differ.Y0);
-        EXPECT_EQ(r.X1, x + differ.X1);
-        EXPECT_EQ(r.Y1, y + differ.Y1);
+        ExpectAround(r, PixelBox{x + differ.X0, y + differ.Y0, x + differ.X1, y + differ.Y1}, "title tick");
+        // A few spots, not the box around them all.
+        int redrawn = 0;
+        for (const PixelBox& a : areas) redrawn += (a.X1 - a.X0) * (a.Y1 - a.Y0);
+        EXPECT_LT(redrawn, (differ.X1 - differ.X0) * (differ.Y1 - differ.Y0) / 4);
     }
     g.form.Form_KeyDown(VK_DOWN);
     const PixelBox cursor = Step("menu cursor down");
@@ -322,12 +332,7 @@ TEST_F(ComposeChanges, NewPictureRedrawnWhereItDiffers) {
         const PixelBox r = Step(c.what);
         EXPECT_EQ(areas.size(), c.areas) << c.what;
         EXPECT_EQ(r.Empty(), c.want.Empty()) << c.what;
-        if (!c.want.Empty()) {
-            EXPECT_EQ(r.X0, c.want.X0) << c.what;
-            EXPECT_EQ(r.Y0, c.want.Y0) << c.what;
-            EXPECT_EQ(r.X1, c.want.X1) << c.what;
-            EXPECT_EQ(r.Y1, c.want.Y1) << c.what;
-        }
+        if (!c.want.Empty()) ExpectAround(r, c.want, c.what);
     }
 }
 

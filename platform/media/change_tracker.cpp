@@ -32,8 +32,10 @@ uint64_t StateOf(const Control& c, uint64_t look) {
     return h.Value();
 }
 
-// Differences closer than this on a row are redrawn as one.
+// Differences closer than this on a row are redrawn as one, and runs are widened by
+// kMargin on every side so that those of one spot join up across rows.
 constexpr int kJoin = 8;
+constexpr int kMargin = 2;
 
 // The runs of pixels, one row high, in which two pictures differ (none when they do not),
 // when that is cheap to tell: both indexed, of one size and one palette (the title's two
@@ -47,12 +49,16 @@ bool DifferingRuns(const Image& a, const Image& b, std::vector<PixelBox>* runs) 
         const uint8_t *ra = a.IndexRow(y), *rb = b.IndexRow(y);
         if (std::memcmp(ra, rb, static_cast<size_t>(w)) == 0) continue;
         int start = -1, end = -1;
+        auto push = [&](int x0, int x1) {
+            runs->push_back(PixelBox{std::max(0, x0 - kMargin), std::max(0, y - kMargin),
+                                     std::min(w, x1 + kMargin), std::min(a.Height(), y + 1 + kMargin)});
+        };
         auto mark = [&](int x) {
             if (start >= 0 && x - end < kJoin) {
                 end = x + 1;
                 return;
             }
-            if (start >= 0) runs->push_back(PixelBox{start, y, end, y + 1});
+            if (start >= 0) push(start, end);
             start = x;
             end = x + 1;
         };
@@ -67,7 +73,7 @@ bool DifferingRuns(const Image& a, const Image& b, std::vector<PixelBox>* runs) 
         }
         for (; x < w; ++x)
             if (ra[x] != rb[x]) mark(x);
-        runs->push_back(PixelBox{start, y, end, y + 1});
+        push(start, end);
     }
     return true;
 }
