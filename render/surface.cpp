@@ -68,8 +68,8 @@ bool Clip(Span& r, int srcW, int srcH, int dstW, int dstH) {
     return r.w > 0 && r.h > 0;
 }
 
-// One row from palette indices: four pixels a round (the title's picture is copied whole
-// whenever it changes, the sheet's sprites every frame).
+// One row from palette indices, four pixels a round: the sheet's sprites are drawn this
+// way every frame.
 template <typename Op>
 void IndexedRow(Color* d, const uint8_t* s, int n, const Color* palette, Op op) {
     int i = 0;

@@ -76,12 +76,12 @@ public:
     // The rectangles that may differ from the last call's picture (none when nothing
     // changed; the whole client area on the first call and whenever the set of controls
     // drawn changed). Overlapping or touching boxes are merged; a few at most. Takes
-    // (clears) the window's record of where its own surface was drawn.
+    // (clears) the window's record of where its own surface was drawn. A picture box given
+    // another picture of its size and palette gives only the spots where the two differ.
     std::vector<PixelBox> ChangedAreas(Window& window);
     // Whether a control shown, or the window's own surface, changed since the last
     // ChangedAreas (always before the first). Drawing on a canvas is not seen here: the
-    // frames that draw on one compose anyway. A picture box given another picture of the
-    // same size and palette counts only where the two differ.
+    // frames that draw on one compose anyway.
     bool Changed(const Window& window) const;
 
 private:
