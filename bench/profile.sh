@@ -15,11 +15,14 @@
 #                                         (callgrind, counters zeroed after the start; per
 #                                         round of the wait loop), then the title's context
 #                                         switches and system calls over SECS s (strace -c)
+#   bench/profile.sh start N PROGRAM...  wall time from launch to the window's map, CPU and
+#                                         page faults then: N rounds of the PROGRAMs in turn,
+#                                         each launch on a fresh Xvfb; medians (min-max)
 # PROGRAM is the built orbiline (pictures beside it) or any SDL program, e.g. the floor.
 # Output files go to $OUT (default: a fresh folder, printed). Tools: tools/install-deps.sh bench.
 set -euo pipefail
-what=${1:?usage: profile.sh map|mem|calls|instr|heap PROGRAM [RUNS]}
-prog=$(readlink -f "${2:?no program}")
+what=${1:?usage: profile.sh map|mem|calls|instr|heap|idle PROGRAM [RUNS] or start N PROGRAM...}
+[ "$what" = start ] || prog=$(readlink -f "${2:?no program}")
 here=$(cd "$(dirname "$0")" && pwd)
 out=${OUT:-$(mktemp -d)}
 mkdir -p "$out"
@@ -146,8 +149,35 @@ heap)
     timeout 25 valgrind --tool=massif --threshold=2 --massif-out-file="$out/massif.out" "$prog" >/dev/null 2>&1 || true
     echo "ms_print $out/massif.out"
     ;;
+start)
+    # As the side-by-side measurement runs them (C locale, SDL's dummy audio); the machine's
+    # load shows in the times: compare programs within one run, and look at the spread.
+    cc -O2 -o "$out/maptime" "$here/maptime.c" -lX11
+    rounds=${2:?no number of rounds}
+    shift 2
+    export LC_ALL=C SDL_AUDIODRIVER=dummy
+    for _ in $(seq "$rounds"); do
+        for p in "$@"; do
+            start_x
+            sleep 0.3
+            rm -rf "$out/home" && mkdir -p "$out/home"
+            t=$("$out/maptime" "$(readlink -f "$p")" "$out/home") && printf '%s\t%s\n' "$p" "$t" >>"$out/start.tsv"
+            stop_x
+        done
+    done
+    awk -F'\t' '{ n[$1]++; t[$1] = t[$1] " " $2; c[$1] = c[$1] " " $3; f[$1] = f[$1] " " $4; if (!($1 in o)) o[$1] = ++k }
+        function med(s, range, div,   a, m, i, j, x) {
+            m = split(s, a, " ")
+            for (i = 1; i <= m; i++) for (j = i + 1; j <= m; j++) if (a[j] + 0 < a[i] + 0) { x = a[i]; a[i] = a[j]; a[j] = x }
+            x = (m % 2) ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+            return range ? sprintf("%.1f (%.1f-%.1f)", x / div, a[1] / div, a[m] / div) : sprintf("%.1f", x / div)
+        }
+        END { for (p in o) q[o[p]] = p
+              for (i = 1; i <= k; i++) { p = q[i]
+                  printf "%s: %d launches, to the map %s ms, CPU %s ms, minor faults %s\n", p, n[p], med(t[p], 1, 1000), med(c[p], 0, 1000), med(f[p], 0, 1) } }' "$out/start.tsv"
+    ;;
 *)
-    echo "profile.sh: unknown measure '$what' (map, mem, calls, instr, heap)" >&2
+    echo "profile.sh: unknown measure '$what' (map, mem, calls, instr, heap, idle, start)" >&2
     exit 2
     ;;
 esac

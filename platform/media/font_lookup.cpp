@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/media/ahead.hpp"
 #include "platform/media/fonts.hpp"
 
 // Here, where fontconfig is asked: every program that draws captions links this file.
@@ -147,22 +148,33 @@ FontFace LookUpNumberFace(const FontFace& caption, bool captionOfFirstFamily) {
     return f.file.empty() ? caption : f;
 }
 
-}  // namespace
+CaptionFaces LookUpFaces() {
+    CaptionFaces found;
+    bool first = false;
+    found.caption = LookUpCaptionFace(&first);
+    found.number = LookUpNumberFace(found.caption, first);
+    // Nothing asks fontconfig again: its configuration and caches (about a megabyte)
+    // are let go before the window's memory is taken.
+    FcFini();
+    malloc_trim(0);
+    return found;
+}
 
 // Chosen once per process, and remembered between runs where the game asks for it.
-const CaptionFaces& Faces() {
-    static const CaptionFaces faces = ChooseCaptionFaces(FontChoiceFile(), [] {
-        CaptionFaces found;
-        bool first = false;
-        found.caption = LookUpCaptionFace(&first);
-        found.number = LookUpNumberFace(found.caption, first);
-        // Nothing asks fontconfig again: its configuration and caches (about a megabyte)
-        // are let go before the window's memory is taken.
-        FcFini();
-        malloc_trim(0);
-        return found;
-    });
-    return faces;
+Ahead<CaptionFaces>& Choice() {
+    static Ahead<CaptionFaces> choice([] { return ChooseCaptionFaces(FontChoiceFile(), LookUpFaces); });
+    return choice;
 }
+
+}  // namespace
+
+void LookUpFacesAhead() {
+    // The lookup's thread allocates from the one heap the rest of the game uses: a heap
+    // of its own would keep pages of it (about 128 KB) after fontconfig lets go.
+    mallopt(M_ARENA_MAX, 1);
+    Choice().Start();
+}
+
+const CaptionFaces& Faces() { return Choice().Get(); }
 
 }  // namespace orbiline::media

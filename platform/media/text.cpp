@@ -19,8 +19,11 @@
 namespace orbiline::media {
 
 struct TextRenderer::Impl {
-    FontFace face = Faces().caption;
-    FontFace numberFace = Faces().number;
+    // The faces are asked for when the first caption needs them, not when the renderer
+    // is made: the lookup may still be running on its own thread (LookUpFacesAhead).
+    FontFace face;
+    FontFace numberFace;
+    bool facesKnown = false;
     bool ttfReady = false;
     // One open font per face (caption, number), set to each caption's size and style as it
     // is rendered: every open font keeps its own copy of the face's tables, a few hundred
@@ -35,7 +38,11 @@ struct TextRenderer::Impl {
     std::map<std::tuple<int, int, std::string>, Coverage> runs;
     std::map<std::tuple<int, int, std::string>, TextSize> sizes;
 
-    Impl() {
+    void KnowFaces() {
+        if (facesKnown) return;
+        facesKnown = true;
+        face = Faces().caption;
+        numberFace = Faces().number;
         if (face.file.empty()) return;
         if (TTF_Init() != 0) {
             std::fprintf(stderr, "orbiline: the font library could not be initialised: %s\n", TTF_GetError());
@@ -55,6 +62,7 @@ struct TextRenderer::Impl {
     }
 
     TTF_Font* Open(const Font& font, bool number) {
+        KnowFaces();
         if (!ttfReady) return nullptr;
         OpenFont& open = fonts[number ? 1 : 0];
         const int quarterPoints = QuarterPoints(font), style = Style(font);
@@ -155,7 +163,10 @@ struct TextRenderer::Impl {
 TextRenderer::TextRenderer() : impl_(std::make_unique<Impl>()) {}
 TextRenderer::~TextRenderer() = default;
 
-std::string TextRenderer::FontFile() const { return impl_->face.file; }
+std::string TextRenderer::FontFile() const {
+    impl_->KnowFaces();
+    return impl_->face.file;
+}
 
 TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
     TextSize size;
