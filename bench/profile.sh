@@ -159,7 +159,7 @@ start)
     for _ in $(seq "$rounds"); do
         for p in "$@"; do
             start_x
-            sleep 0.3
+            sleep 0.5
             rm -rf "$out/home" && mkdir -p "$out/home"
             t=$("$out/maptime" "$(readlink -f "$p")" "$out/home") && printf '%s\t%s\n' "$p" "$t" >>"$out/start.tsv"
             stop_x
@@ -174,7 +174,7 @@ start)
         }
         END { for (p in o) q[o[p]] = p
               for (i = 1; i <= k; i++) { p = q[i]
-                  printf "%s: %d launches, to the map %s ms, CPU %s ms, minor faults %s\n", p, n[p], med(t[p], 1, 1000), med(c[p], 0, 1000), med(f[p], 0, 1) } }' "$out/start.tsv"
+                  printf "%s: %d launches, to the map %s ms, CPU %s ms, minor faults %s\n", p, n[p], med(t[p], 1, 1000), med(c[p], 0, 1000), int(med(f[p], 0, 1)) } }' "$out/start.tsv"
     ;;
 *)
     echo "profile.sh: unknown measure '$what' (map, mem, calls, instr, heap, idle, start)" >&2
