@@ -126,12 +126,6 @@ private:
     bool enabled_ = false;
 };
 
-// A box of pixels [X0, X1) x [Y0, Y1).
-struct PixelBox {
-    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
-    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
-};
-
 // The top-level window Form1 as data.
 struct Window {
     std::string Caption;

@@ -31,6 +31,21 @@ void Surface::FillBox(int x, int y, int w, int h, Color c) {
     for (int yy = y0; yy < y1; ++yy) std::fill(Row(yy) + x0, Row(yy) + x1, c);
 }
 
+PixelView PixelView::Part(const PixelBox& box) const {
+    const PixelBox held{std::max(held_.X0, box.X0), std::max(held_.Y0, box.Y0), std::min(held_.X1, box.X1),
+                        std::min(held_.Y1, box.Y1)};
+    if (held.Empty())
+        return PixelView(first_, stride_, width_, height_, PixelBox{held_.X0, held_.Y0, held_.X0, held_.Y0});
+    return PixelView(At(held.X0, held.Y0), stride_, width_, height_, held);
+}
+
+void PixelView::FillBox(int x, int y, int w, int h, Color c) const {
+    const int x0 = std::max(held_.X0, x), y0 = std::max(held_.Y0, y);
+    const int x1 = std::min(held_.X1, x + w), y1 = std::min(held_.Y1, y + h);
+    if (x0 >= x1 || y0 >= y1) return;
+    for (int yy = y0; yy < y1; ++yy) std::fill(At(x0, yy), At(x0, yy) + (x1 - x0), c);
+}
+
 namespace {
 
 // A blit's rectangle after clipping: destination origin, source origin, size.

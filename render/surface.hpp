@@ -85,6 +85,49 @@ private:
     Surface colors_;
 };
 
+// A box of pixels [X0, X1) x [Y0, Y1).
+struct PixelBox {
+    int X0 = 0, Y0 = 0, X1 = 0, Y1 = 0;
+    bool Empty() const { return X0 >= X1 || Y0 >= Y1; }
+};
+
+// Pixels of a width x height image drawn into where they lie: a surface, a window's own
+// image (rows `stride` pixels apart), or a strip of one kept elsewhere. Only the `held`
+// box has memory behind it; drawing through the view is clipped to it.
+class PixelView {
+public:
+    PixelView(Surface& s)  // NOLINT(google-explicit-constructor): every surface is one
+        : first_(s.Row(0)),
+          stride_(s.Width()),
+          width_(s.Width()),
+          height_(s.Height()),
+          held_{0, 0, s.Width(), s.Height()} {}
+    // `first` is pixel (held.X0, held.Y0); `held` must lie inside the image.
+    PixelView(Color* first, std::ptrdiff_t stride, int width, int height, const PixelBox& held)
+        : first_(first), stride_(stride), width_(width), height_(height), held_(held) {}
+
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    const PixelBox& Held() const { return held_; }
+    std::ptrdiff_t Stride() const { return stride_; }
+    // Pixel (x, y), inside Held().
+    Color* At(int x, int y) const { return first_ + (y - held_.Y0) * stride_ + (x - held_.X0); }
+    // The same image with only the part inside `box` drawn into.
+    PixelView Part(const PixelBox& box) const;
+    // Fills the box [x, x + w) x [y, y + h), clipped to Held().
+    void FillBox(int x, int y, int w, int h, Color c) const;
+    // Out-of-range coordinates are ignored.
+    void SetPixel(int x, int y, Color c) const {
+        if (x >= held_.X0 && y >= held_.Y0 && x < held_.X1 && y < held_.Y1) *At(x, y) = c;
+    }
+
+private:
+    Color* first_;
+    std::ptrdiff_t stride_;
+    int width_, height_;
+    PixelBox held_;
+};
+
 enum class Rop { SRCCOPY, SRCAND, SRCINVERT };
 
 // Copies a w x h block from src (sx, sy) to dst (x, y) with the given operation.

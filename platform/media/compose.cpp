@@ -33,21 +33,34 @@ bool HoldsArea(const Control& c, int ox, int oy, const PixelBox& area) {
     return x <= area.X0 && y <= area.Y0 && x + c.WidthPx() >= area.X1 && y + c.HeightPx() >= area.Y1;
 }
 
-void Fill(Surface& out, const PixelBox& clip, const PixelBox& box, Color c) {
+void Fill(const PixelView& out, const PixelBox& clip, const PixelBox& box, Color c) {
     PixelBox r = Intersect(clip, box);
     if (!r.Empty()) out.FillBox(r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, c);
 }
 
+// n pixels of `src` from (sx, sy) on, indexed pictures read through their palette.
+void CopyRow(Color* d, const Surface& src, int sx, int sy, int n) {
+    const Color* s = src.Row(sy) + sx;
+    std::copy(s, s + n, d);
+}
+
+void CopyRow(Color* d, const Image& src, int sx, int sy, int n) {
+    if (!src.Indexed()) return CopyRow(d, src.Colors(), sx, sy, n);
+    const uint8_t* s = src.IndexRow(sy) + sx;
+    const Color* palette = src.Palette().data();
+    for (int i = 0; i < n; ++i) d[i] = palette[s[i]];
+}
+
 // Copies `src` with its top-left corner at (x, y), only inside `clip`.
 template <typename Source>
-void Copy(Surface& out, const PixelBox& clip, int x, int y, const Source& src) {
-    PixelBox r = Intersect(clip, Box(x, y, src.Width(), src.Height()));
+void Copy(const PixelView& out, const PixelBox& clip, int x, int y, const Source& src) {
+    const PixelBox r = Intersect(Intersect(clip, out.Held()), Box(x, y, src.Width(), src.Height()));
     if (r.Empty()) return;
-    BitBlt(out, r.X0, r.Y0, r.X1 - r.X0, r.Y1 - r.Y0, src, r.X0 - x, r.Y0 - y, Rop::SRCCOPY);
+    for (int yy = r.Y0; yy < r.Y1; ++yy) CopyRow(out.At(r.X0, yy), src, r.X0 - x, yy - y, r.X1 - r.X0);
 }
 
 // One-pixel outline of the box, top-left and bottom-right sides in two colours.
-void Outline(Surface& out, const PixelBox& clip, int x, int y, int w, int h, Color topLeft,
+void Outline(const PixelView& out, const PixelBox& clip, int x, int y, int w, int h, Color topLeft,
              Color bottomRight) {
     if (w <= 0 || h <= 0) return;
     Fill(out, clip, Box(x, y, w, 1), topLeft);
@@ -57,14 +70,14 @@ void Outline(Surface& out, const PixelBox& clip, int x, int y, int w, int h, Col
 }
 
 // Two-pixel sunken 3-D border inside the box.
-void Sunken(Surface& out, const PixelBox& clip, int x, int y, int w, int h) {
+void Sunken(const PixelView& out, const PixelBox& clip, int x, int y, int w, int h) {
     Outline(out, clip, x, y, w, h, kShadow, kHighlight);
     Outline(out, clip, x + 1, y + 1, w - 2, h - 2, kDarkShadow, kLight);
 }
 
 class Composer {
 public:
-    Composer(TextRenderer& text, Surface& out) : text_(text), out_(out) {}
+    Composer(TextRenderer& text, const PixelView& out) : text_(text), out_(out) {}
 
     // (ox, oy): the container's inner origin in client pixels.
     void Draw(const Control& c, int ox, int oy, const PixelBox& clip) {
@@ -173,7 +186,7 @@ private:
     }
 
     TextRenderer& text_;
-    Surface& out_;
+    PixelView out_;
 };
 
 }  // namespace
@@ -198,10 +211,11 @@ void Compose(const Window& window, TextRenderer& text, Surface& out) {
     ComposeArea(window, text, out, PixelBox{0, 0, window.ClientWidth, window.ClientHeight});
 }
 
-void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area) {
+void ComposeArea(const Window& window, TextRenderer& text, const PixelView& out, const PixelBox& area) {
     // Every drawing step is clipped, so a part of the area comes out as it would whole.
-    const PixelBox client = Intersect(area, PixelBox{0, 0, std::min(window.ClientWidth, out.Width()),
-                                                     std::min(window.ClientHeight, out.Height())});
+    const PixelBox client =
+        Intersect(Intersect(area, out.Held()), PixelBox{0, 0, std::min(window.ClientWidth, out.Width()),
+                                                        std::min(window.ClientHeight, out.Height())});
     if (client.Empty()) return;
     // A picture box paints every pixel of its box: nothing beneath one that holds the whole
     // area is drawn (the playfield, thirty times a second).
@@ -221,7 +235,7 @@ void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const P
             Fill(out, client, client, window.BackColor);
         if (!window.Own.Empty()) Copy(out, client, window.OwnX, window.OwnY, window.Own);
     }
-    Composer composer(text, out);
+    Composer composer(text, out.Part(client));
     for (size_t i = first; i < window.Controls.size(); ++i) composer.Draw(*window.Controls[i], 0, 0, client);
 }
 

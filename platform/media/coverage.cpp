@@ -14,35 +14,37 @@ bool IsNumber(const std::string& utf8) {
 
 int QuarterPoints(const Font& font) { return static_cast<int>(std::lround(font.SizePt * 4)); }
 
-void BlendCoverage(Surface& dst, int x, int y, const Coverage& run, Color color, const PixelBox& clip) {
+void BlendCoverage(const PixelView& dst, int x, int y, const Coverage& run, Color color,
+                   const PixelBox& clip) {
     if (run.alpha.empty()) return;
-    const int x0 = std::max({clip.X0, 0, x}), y0 = std::max({clip.Y0, 0, y});
-    const int x1 = std::min({clip.X1, dst.Width(), x + run.width});
-    const int y1 = std::min({clip.Y1, dst.Height(), y + run.height});
+    const PixelBox& held = dst.Held();
+    const int x0 = std::max({clip.X0, held.X0, x}), y0 = std::max({clip.Y0, held.Y0, y});
+    const int x1 = std::min({clip.X1, held.X1, x + run.width});
+    const int y1 = std::min({clip.Y1, held.Y1, y + run.height});
     const uint32_t fr = (color >> 16) & 255, fg = (color >> 8) & 255, fb = color & 255;
     for (int yy = y0; yy < y1; ++yy) {
-        const uint8_t* a = run.alpha.data() + static_cast<size_t>(yy - y) * run.width - x;
-        Color* d = dst.Row(yy);
-        for (int xx = x0; xx < x1; ++xx) {
-            const uint32_t al = a[xx];
+        const uint8_t* a = run.alpha.data() + static_cast<size_t>(yy - y) * run.width + (x0 - x);
+        Color* d = dst.At(x0, yy);
+        for (int i = 0; i < x1 - x0; ++i) {
+            const uint32_t al = a[i];
             if (al == 0) continue;
             if (al == 255) {
-                d[xx] = color;
+                d[i] = color;
                 continue;
             }
-            const uint32_t inv = 255 - al, c = d[xx];
+            const uint32_t inv = 255 - al, c = d[i];
             const uint32_t r = (fr * al + ((c >> 16) & 255) * inv + 127) / 255;
             const uint32_t g = (fg * al + ((c >> 8) & 255) * inv + 127) / 255;
             const uint32_t b = (fb * al + (c & 255) * inv + 127) / 255;
-            d[xx] = (r << 16) | (g << 8) | b;
+            d[i] = (r << 16) | (g << 8) | b;
         }
     }
 }
 
 // Every renderer draws unclipped captions as clipped to the whole destination.
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+void TextRenderer::DrawText(const PixelView& dst, int x, int y, const Font& font, const std::string& utf8,
                             Color color) {
-    DrawText(dst, x, y, font, utf8, color, PixelBox{0, 0, dst.Width(), dst.Height()});
+    DrawText(dst, x, y, font, utf8, color, dst.Held());
 }
 
 }  // namespace orbiline::media

@@ -30,6 +30,7 @@ bool IsNumber(const std::string& utf8);
 int QuarterPoints(const Font& font);
 
 // `run` in `color`, its top left at (x, y), blended onto `dst` within `clip`.
-void BlendCoverage(Surface& dst, int x, int y, const Coverage& run, Color color, const PixelBox& clip);
+void BlendCoverage(const PixelView& dst, int x, int y, const Coverage& run, Color color,
+                   const PixelBox& clip);
 
 }  // namespace orbiline::media

@@ -55,7 +55,7 @@ void Break(const std::string& paragraph, int maxWidth, TextMeasurer& measure, st
     out.push_back(line);
 }
 
-void Bevel(Surface& image, const PixelBox& r, Color topLeft, Color bottomRight) {
+void Bevel(const PixelView& image, const PixelBox& r, Color topLeft, Color bottomRight) {
     const int w = r.X1 - r.X0, h = r.Y1 - r.Y0;
     image.FillBox(r.X0, r.Y0, w, 1, topLeft);
     image.FillBox(r.X0, r.Y0, 1, h, topLeft);
@@ -103,7 +103,7 @@ Dialog LayOutDialog(const std::string& title, const std::string& text, int width
     return d;
 }
 
-void DrawDialog(Surface& image, const Dialog& d, TextRenderer& text) {
+void DrawDialog(const PixelView& image, const Dialog& d, TextRenderer& text) {
     const PixelBox& b = d.box;
     image.FillBox(b.X0, b.Y0, b.X1 - b.X0, b.Y1 - b.Y0, kFace);
     Bevel(image, b, kFace, kDark);

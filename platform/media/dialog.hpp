@@ -27,7 +27,7 @@ Dialog LayOutDialog(const std::string& title, const std::string& text, int width
                     const PixelBox& field, TextMeasurer& measure);
 
 // Draws the box over what `image` holds.
-void DrawDialog(Surface& image, const Dialog& dialog, TextRenderer& text);
+void DrawDialog(const PixelView& image, const Dialog& dialog, TextRenderer& text);
 
 bool OnButton(const Dialog& dialog, int x, int y);
 

@@ -45,8 +45,8 @@ public:
     TextSize MeasureText(const Font& font, const std::string& utf8) override;
     // Draws the caption with its top-left corner at (x, y), antialiased onto `dst`,
     // clipped to `dst` (and to `clip` where given).
-    void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color);
-    void DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
+    void DrawText(const PixelView& dst, int x, int y, const Font& font, const std::string& utf8, Color color);
+    void DrawText(const PixelView& dst, int x, int y, const Font& font, const std::string& utf8, Color color,
                   const PixelBox& clip);
     // The font file in use ("" when none was found); for diagnostics.
     std::string FontFile() const;
@@ -61,7 +61,9 @@ private:
 void Compose(const Window& window, TextRenderer& text, Surface& out);
 
 // Draws only the pixels inside `area` (of a client-sized `out`), exactly as Compose would.
-void ComposeArea(const Window& window, TextRenderer& text, Surface& out, const PixelBox& area);
+// `out` may hold only a part of the image (a strip, a window's own rows): what lies outside
+// what it holds is left alone.
+void ComposeArea(const Window& window, TextRenderer& text, const PixelView& out, const PixelBox& area);
 
 // The index of the control from which drawing starts: the topmost one covering the whole
 // client area, or 0.

@@ -176,7 +176,7 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
     return TextSize{static_cast<int>(utf8.size()) * px / 2, px + 2};
 }
 
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+void TextRenderer::DrawText(const PixelView& dst, int x, int y, const Font& font, const std::string& utf8,
                             Color color, const PixelBox& clip) {
     if (const Coverage* run = impl_->Render(font, utf8)) BlendCoverage(dst, x, y, *run, color, clip);
 }

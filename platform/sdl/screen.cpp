@@ -127,21 +127,61 @@ Placement Screen::PlaceOn(int w, int h, int outW, int outH) const {
     return PlaceImage(w, h, outW, outH, fullscreen ? fullscreenFit_ : Fit::Whole);
 }
 
-Screen::Presented Screen::Present(const Surface& composed, const std::vector<PixelBox>& areas, bool whole) {
-    if (!window_) return Presented::Nothing;
-    const Surface* image = &composed;
-    const int cw = composed.Width(), ch = composed.Height();
-    // The pause picture is drawn on a copy: the composition stays the game's.
-    if (paused_) {
-        dimmed_ = composed;
-        DrawPauseOverlay(dimmed_, game_ ? PlayfieldRect(*game_) : PixelBox{0, 0, cw, ch}, text_);
-        image = &dimmed_;
-        whole = true;
-    } else if (overlaid_) {
-        whole = true;
-    }
-    overlaid_ = paused_;
+namespace {
+// A part of the picture drawn apart before it is compared: small enough to stay in the
+// heap's reach (not a mapping of its own), large enough that few strips make an area.
+constexpr int kStripPixels = 16384;
 
+Screen::Painter CopyOf(const Surface& image) {
+    return [&image](const PixelView& out, const PixelBox& area) {
+        const PixelBox& held = out.Held();
+        const int x0 = std::max({area.X0, held.X0, 0}), x1 = std::min({area.X1, held.X1, image.Width()});
+        const int y0 = std::max({area.Y0, held.Y0, 0}), y1 = std::min({area.Y1, held.Y1, image.Height()});
+        for (int y = y0; x0 < x1 && y < y1; ++y)
+            std::memcpy(out.At(x0, y), image.Row(y) + x0, static_cast<size_t>(x1 - x0) * sizeof(Color));
+    };
+}
+}  // namespace
+
+Screen::Presented Screen::Present(int w, int h, const std::vector<PixelBox>& areas, bool whole,
+                                  const Painter& paint) {
+    return Put(w, h, areas, whole, paint, nullptr);
+}
+
+Screen::Presented Screen::Present(const Surface& image, const std::vector<PixelBox>& areas, bool whole) {
+    return Put(image.Width(), image.Height(), areas, whole, CopyOf(image), &image);
+}
+
+SDL_Rect Screen::PaintChanges(const PixelView& shown, const PixelBox& area, const Painter& paint,
+                              const Surface* image) {
+    const PixelBox a{std::max(area.X0, 0), std::max(area.Y0, 0), std::min(area.X1, shown.Width()),
+                     std::min(area.Y1, shown.Height())};
+    if (a.Empty()) return SDL_Rect{0, 0, 0, 0};
+    if (image) {  // the picture is at hand: compared where it lies
+        const SDL_Rect r =
+            ChangedRect(ColorRows{shown.At(0, 0), shown.Stride()}, RowsOf(*image), shown.Height(), a);
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(shown.At(r.x, y), image->Row(y) + r.x, static_cast<size_t>(r.w) * sizeof(Color));
+        return r;
+    }
+    const int w = a.X1 - a.X0, stripRows = std::max(1, kStripPixels / w);
+    strip_.resize(static_cast<size_t>(std::min(stripRows, a.Y1 - a.Y0)) * w);
+    ChangeBounds bounds(a);
+    for (int y0 = a.Y0; y0 < a.Y1; y0 += stripRows) {
+        const PixelBox part{a.X0, y0, a.X1, std::min(a.Y1, y0 + stripRows)};
+        paint(PixelView(strip_.data(), w, shown.Width(), shown.Height(), part), part);
+        for (int y = part.Y0; y < part.Y1; ++y) {
+            const Color* drawn = strip_.data() + static_cast<ptrdiff_t>(y - y0) * w;
+            Color* on = shown.At(a.X0, y);
+            if (bounds.Add(on, drawn, y)) std::memcpy(on, drawn, static_cast<size_t>(w) * sizeof(Color));
+        }
+    }
+    return bounds.Rect(shown.Height());
+}
+
+Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas, bool whole,
+                              const Painter& paint, const Surface* image) {
+    if (!window_) return Presented::Nothing;
     // The window's own surface (the X server's shared image): fetched again each time,
     // since a size change replaces it, and then holds nothing of ours.
     SDL_Surface* out = SDL_GetWindowSurface(window_);
@@ -151,38 +191,85 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<Pix
     surfaceW_ = out->w;
     surfaceH_ = out->h;
     const Placement place = PlaceOn(cw, ch, out->w, out->h);
-    // Unscaled in our own pixel layout, the surface itself is what was shown; otherwise
-    // a copy of the image keeps it.
+    // Unscaled in our own pixel layout, the picture is drawn into the surface itself, which
+    // then holds what was shown; otherwise into a copy.
     const bool inPlace =
         place.Unscaled() && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
-    whole = whole || fresh || place != placed_;
+    // The pause and a message box lie over the whole picture; what they covered is drawn again
+    // when they go.
+    const bool over = paused_ || dialog_;
+    const bool repaint = fresh || place != placed_ || over || overlaid_ || !inPlace_;
+    whole = whole || repaint;
     placed_ = place;
-    if (inPlace) {
-        if (!shown_.Empty()) shown_ = Surface();
-    } else if (shown_.Width() != cw || shown_.Height() != ch) {
-        shown_.Resize(cw, ch);
-        whole = true;
-    }
+    overlaid_ = over;
+    const PixelBox all{0, 0, cw, ch};
+    const PixelBox field = game_ ? PlayfieldRect(*game_) : all;
     std::vector<SDL_Rect> changed;
-    if (whole) {
-        changed.push_back(SDL_Rect{0, 0, cw, ch});
-    } else {
-        for (const PixelBox& area : areas) {
-            const SDL_Rect r = ChangedRect(inPlace ? RowsOf(out) : RowsOf(shown_), RowsOf(*image), ch, area);
-            if (r.w > 0) changed.push_back(r);
+    if (inPlace) {
+        if (!inPlace_) shown_ = composed_ = covered_ = Surface();
+        inPlace_ = true;
+        const bool locked = SDL_MUSTLOCK(out) && SDL_LockSurface(out) == 0;
+        const PixelView view(static_cast<Color*>(out->pixels), out->pitch / 4, cw, ch, all);
+        if (whole) {
+            if (repaint)
+                paint(view, all);
+            else
+                for (const PixelBox& area : areas) paint(view, area);
+            if (paused_) DrawPauseOverlay(view, field, text_);
+            if (dialog_) media::DrawDialog(view, *dialog_, text_);
+        } else {
+            for (const PixelBox& area : areas) {
+                const SDL_Rect r = PaintChanges(view, area, paint, image);
+                if (r.w > 0) changed.push_back(r);
+            }
         }
-        if (changed.empty()) return Presented::Nothing;
-    }
-    // Black bars only exist when the window is larger than the enlarged image.
-    if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
-        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-    std::vector<SDL_Rect> written;
-    for (const SDL_Rect& r : changed) {
-        if (!inPlace)
+        if (locked) SDL_UnlockSurface(out);
+        if (!whole && changed.empty()) return Presented::Nothing;
+    } else {
+        inPlace_ = false;
+        const Surface* picture = image;
+        if (!picture) {
+            if (composed_.Width() != cw || composed_.Height() != ch) {
+                composed_.Resize(cw, ch);
+                paint(composed_, all);
+                whole = true;
+            } else {
+                for (const PixelBox& area : areas) paint(composed_, area);
+            }
+            picture = &composed_;
+        }
+        // The pause and the box are drawn on a copy: the picture stays the caller's.
+        if (over) {
+            covered_ = *picture;
+            if (paused_) DrawPauseOverlay(covered_, field, text_);
+            if (dialog_) media::DrawDialog(covered_, *dialog_, text_);
+            picture = &covered_;
+        } else if (!covered_.Empty()) {
+            covered_ = Surface();
+        }
+        if (shown_.Width() != cw || shown_.Height() != ch) {
+            shown_.Resize(cw, ch);
+            whole = true;
+        }
+        if (!whole) {
+            for (const PixelBox& area : areas) {
+                const SDL_Rect r = ChangedRect(RowsOf(shown_), RowsOf(*picture), ch, area);
+                if (r.w > 0) changed.push_back(r);
+            }
+            if (changed.empty()) return Presented::Nothing;
+        }
+        // Black bars only exist when the window is larger than the enlarged image.
+        if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
+            SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+        if (whole) changed.assign(1, SDL_Rect{0, 0, cw, ch});
+        std::vector<SDL_Rect> written;
+        for (const SDL_Rect& r : changed) {
             for (int y = r.y; y < r.y + r.h; ++y)
-                std::memcpy(shown_.Row(y) + r.x, image->Row(y) + r.x, r.w * sizeof(Color));
-        const SDL_Rect w = CopyPlaced(*image, r, out, place);
-        if (w.w > 0) written.push_back(w);
+                std::memcpy(shown_.Row(y) + r.x, picture->Row(y) + r.x, r.w * sizeof(Color));
+            const SDL_Rect w = CopyPlaced(*picture, r, out, place);
+            if (w.w > 0) written.push_back(w);
+        }
+        changed = std::move(written);
     }
     // Only the changed rectangles go to the X server (the title's picture changes a
     // hundred times a second, play's field thirty; the rest of the window stays).
@@ -190,8 +277,8 @@ Screen::Presented Screen::Present(const Surface& composed, const std::vector<Pix
     if (whole)
         sent = SDL_UpdateWindowSurface(window_) == 0;
     else
-        sent = !written.empty() &&
-               SDL_UpdateWindowSurfaceRects(window_, written.data(), static_cast<int>(written.size())) == 0;
+        sent = !changed.empty() &&
+               SDL_UpdateWindowSurfaceRects(window_, changed.data(), static_cast<int>(changed.size())) == 0;
     return sent ? Presented::Sent : Presented::Nothing;
 }
 
@@ -227,14 +314,28 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
             std::fprintf(stderr, "orbiline: %s (no message box: %s)\n", text.c_str(), SDL_GetError());
         return BoxEnd::Dismissed;
     }
-    const int w = under->Width(), h = under->Height();
+    return RunBox(title, text, under->Width(), under->Height(), CopyOf(*under), under, escCloses, stop);
+}
+
+Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& text, int w, int h,
+                                  const Painter& paint) {
+    if (!window_ || w <= 0 || h <= 0) return MessageBox(title, text);
+    return RunBox(title, text, w, h, paint, nullptr, false, nullptr);
+}
+
+Screen::BoxEnd Screen::RunBox(const std::string& title, const std::string& text, int w, int h,
+                              const Painter& paint, const Surface* image, bool escCloses,
+                              const volatile sig_atomic_t* stop) {
     media::Dialog dialog =
         media::LayOutDialog(title, text, w, h, game_ ? PlayfieldRect(*game_) : PixelBox{0, 0, w, h}, text_);
-    Surface boxed;
-    auto draw = [&](bool whole) {
-        boxed = *under;
-        media::DrawDialog(boxed, dialog, text_);
-        Present(boxed, {PixelBox{0, 0, w, h}}, whole);
+    // The box is drawn over the picture on every present while it is up, and only then.
+    struct Shown {
+        const media::Dialog*& dialog;
+        ~Shown() { dialog = nullptr; }
+    } shown{dialog_};
+    auto draw = [&](bool boxed) {
+        dialog_ = boxed ? &dialog : nullptr;
+        Put(w, h, {}, true, paint, image);
     };
     draw(true);
     for (;;) {
@@ -282,7 +383,7 @@ Screen::BoxEnd Screen::MessageBox(const std::string& title, const std::string& t
         if (stop && *stop) return BoxEnd::Closed;
         if (dismissed) {
             // The picture without the box, until the next one.
-            Present(*under, {PixelBox{0, 0, w, h}}, true);
+            draw(false);
             return BoxEnd::Dismissed;
         }
         if (redraw) draw(true);

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,10 @@ struct SDL_Window;
 struct SDL_Surface;
 
 namespace orbiline {
+
+namespace media {
+struct Dialog;
+}
 
 // Starts SDL's video and events. False with *error when no display is usable (without
 // one SDL would fall back to an invisible window; only a driver chosen on purpose with
@@ -61,10 +66,18 @@ public:
     // The game whose playfield the pause caption is centred on (null: the whole image).
     void ShowsGame(const Window* game) { game_ = game; }
 
+    // Draws the picture's pixels inside `area` into `out`, a view of the whole picture that
+    // holds that area at least.
+    using Painter = std::function<void(const PixelView& out, const PixelBox& area)>;
+
     enum class Presented { Nothing, Sent, Failed };
-    // Puts `image` on the screen: where it differs from what is shown inside `areas`, or
-    // all of it when `whole` (a fresh or resized window is always drawn whole). Failed:
+    // Puts a w x h picture on the screen, drawn by `paint`: straight into the window's own
+    // image when that shows it unscaled in the picture's own pixel layout, else into a copy
+    // kept here. Only `areas` may differ from the last picture; what differs there is sent,
+    // or all of it when `whole` (a fresh or resized window is always drawn whole). Failed:
     // the window's surface is lost (the reason is in SDL_GetError()).
+    Presented Present(int w, int h, const std::vector<PixelBox>& areas, bool whole, const Painter& paint);
+    // The same for a picture held whole.
     Presented Present(const Surface& image, const std::vector<PixelBox>& areas, bool whole);
 
     // A pause: presents show the image dimmed under "PAUSE" until it ends. EndPause
@@ -81,6 +94,8 @@ public:
     enum class BoxEnd { Dismissed, Closed };
     BoxEnd MessageBox(const std::string& title, const std::string& text, const Surface* under = nullptr,
                       bool escCloses = false, const volatile sig_atomic_t* stop = nullptr);
+    // The same over a w x h picture that `paint` draws, as Present takes it.
+    BoxEnd MessageBox(const std::string& title, const std::string& text, int w, int h, const Painter& paint);
 
     // For a window that only shows (--watch): the viewer's next event, waiting up to
     // `waitMs` for one. Quit: the window closed or Esc; Pause: P or Pause pressed; Mute:
@@ -91,6 +106,15 @@ public:
 private:
     // Where a w x h image lands in an outW x outH window surface now.
     Placement PlaceOn(int w, int h, int outW, int outH) const;
+    // Present's work; `image`, when given, is the picture `paint` copies from.
+    Presented Put(int w, int h, const std::vector<PixelBox>& areas, bool whole, const Painter& paint,
+                  const Surface* image);
+    // Draws `area` over the picture `shown` holds, strip by strip, where it differs; returns
+    // the rectangle that differed.
+    SDL_Rect PaintChanges(const PixelView& shown, const PixelBox& area, const Painter& paint,
+                          const Surface* image);
+    BoxEnd RunBox(const std::string& title, const std::string& text, int w, int h, const Painter& paint,
+                  const Surface* image, bool escCloses, const volatile sig_atomic_t* stop);
 
     media::TextRenderer& text_;
     SDL_Window* window_ = nullptr;
@@ -98,8 +122,12 @@ private:
     const Window* game_ = nullptr;
     bool paused_ = false;
     int64_t pausedAt_ = 0;
-    bool overlaid_ = false;  // the screen shows the pause picture
-    Surface dimmed_;
+    bool overlaid_ = false;                  // the screen shows the pause or a message box
+    const media::Dialog* dialog_ = nullptr;  // the message box shown over the picture
+    bool inPlace_ = false;                   // the window's image holds the last picture
+    Surface composed_;          // the picture, when it is not drawn in place and not held by the caller
+    Surface covered_;           // the picture under the pause or a message box, when not in place
+    std::vector<Color> strip_;  // a part drawn before it is compared with what is shown
     // The window's surface as last drawn into: a new one holds nothing of ours.
     SDL_Surface* surface_ = nullptr;
     int surfaceW_ = 0, surfaceH_ = 0;

@@ -106,7 +106,9 @@ void SdlDisplay::MsgBox(const std::string& text) {
     }
     // The frame the box belongs to goes on the screen first; the box is drawn over it.
     Present(false);
-    if (screen_.MessageBox(title, text, &frame_) == Screen::BoxEnd::Closed) {
+    if (screen_.MessageBox(title, text, window_->ClientWidth, window_->ClientHeight,
+                           [this](const PixelView& out, const PixelBox& area) { Paint(out, area); }) ==
+        Screen::BoxEnd::Closed) {
         if (hooks_) hooks_->Closed(true);  // nothing saved
         End(0);
     }
@@ -268,51 +270,46 @@ int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer
 
 bool SdlDisplay::Present(bool force) {
     if (!screen_.IsOpen()) return false;
-    // Only what a changed control covers is drawn again: frame_ keeps the rest of the
-    // last composition (the title redraws its picture, not the whole window). The first
-    // composition and one at a new size are whole.
+    // Only what a changed control covers is drawn again: the screen keeps the rest of the
+    // last picture (the title redraws its picture, not the whole window). The first
+    // picture and one at a new size are whole.
     std::vector<PixelBox> areas = tracker_.ChangedAreas(*window_);
-    if (frame_.Width() != window_->ClientWidth || frame_.Height() != window_->ClientHeight)
-        frame_.Resize(window_->ClientWidth, window_->ClientHeight, window_->BackColor);
-    for (const PixelBox& area : areas) media::ComposeArea(*window_, text_, frame_, area);
-    // The start hint is drawn into frame_ and its box composed afresh whenever something under
-    // it was (or the hint comes or goes), so its letters are never blended twice and, once
-    // gone, leave the game's own picture.
+    const int w = window_->ClientWidth, h = window_->ClientHeight;
+    // The start hint and the mute notice lie over the game's picture: drawn with whatever is
+    // drawn under them, and their boxes drawn again when they come, change or go.
     const bool hint = !played_ && !startHint_.empty();
-    if (hint || hintShown_) {
-        const PixelBox box = StartHintBox(frame_.Width(), frame_.Height(), text_, startHint_);
-        const bool under =
-            hint != hintShown_ || std::any_of(areas.begin(), areas.end(), [&](const PixelBox& a) {
-                return a.X0 < box.X1 && box.X0 < a.X1 && a.Y0 < box.Y1 && box.Y0 < a.Y1;
-            });
-        if (under) {
-            media::ComposeArea(*window_, text_, frame_, box);
-            if (hint) DrawStartHint(frame_, text_, startHint_);
-            areas.push_back(box);
-        }
-        hintShown_ = hint;
+    if (hint != hintShown_) areas.push_back(StartHintBox(w, h, text_, startHint_));
+    hintShown_ = hint;
+    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) muteNoticeUntil_ = 0;
+    const Notice notice = !muteNoticeUntil_ || !audio_ ? Notice::None
+                          : audio_->Muted()            ? Notice::Muted
+                                                       : Notice::Unmuted;
+    const PixelBox noticeBox = notice == Notice::None ? PixelBox{}
+                                                      : MuteOverlayBox(w, h, PlayfieldRect(*window_), text_,
+                                                                       notice == Notice::Muted);
+    if (notice != notice_ || noticeBox.X0 != noticeBox_.X0 || noticeBox.Y0 != noticeBox_.Y0 ||
+        noticeBox.X1 != noticeBox_.X1 || noticeBox.Y1 != noticeBox_.Y1) {
+        if (!noticeBox_.Empty()) areas.push_back(noticeBox_);
+        if (!noticeBox.Empty()) areas.push_back(noticeBox);
     }
-    // The mute notice, shown for a moment, goes over a copy.
-    const Surface* shown = &frame_;
-    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) {
-        muteNoticeUntil_ = 0;
-        force = true;
-    }
-    if (muteNoticeUntil_ && audio_) {
-        noticed_ = frame_;
-        shown = &noticed_;
-        DrawMuteOverlay(noticed_, PlayfieldRect(*window_), text_, audio_->Muted());
-        force = true;
-    } else if (!noticed_.Empty()) {
-        noticed_ = Surface();
-    }
-    switch (screen_.Present(*shown, areas, force)) {
+    notice_ = notice;
+    noticeBox_ = noticeBox;
+    switch (screen_.Present(w, h, areas, force,
+                            [this](const PixelView& out, const PixelBox& area) { Paint(out, area); })) {
         case Screen::Presented::Sent: return true;
         case Screen::Presented::Nothing: return false;
         case Screen::Presented::Failed: break;
     }
     std::fprintf(stderr, "orbiline: cannot draw into the window: %s\n", SDL_GetError());
     End(1);
+}
+
+void SdlDisplay::Paint(const PixelView& out, const PixelBox& area) {
+    media::ComposeArea(*window_, text_, out, area);
+    const PixelView part = out.Part(area);
+    if (hintShown_) DrawStartHint(part, text_, startHint_);
+    if (notice_ != Notice::None)
+        DrawMuteOverlay(part, PlayfieldRect(*window_), text_, notice_ == Notice::Muted);
 }
 
 void SdlDisplay::Run() {

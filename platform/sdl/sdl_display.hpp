@@ -96,6 +96,9 @@ private:
     // Composes the client area; presents it if it changed or if `force`. True when it
     // was sent to the screen.
     bool Present(bool force);
+    // Draws the picture shown inside `area`: the composition, the start hint and the mute
+    // notice over it.
+    void Paint(const PixelView& out, const PixelBox& area);
     // Milliseconds until the next enabled, idle timer is due (-1: none).
     int64_t MsUntilNextTimer() const;
 
@@ -134,10 +137,11 @@ private:
     std::unique_ptr<X11Wait> x11Wait_;  // the idle wait on X; null elsewhere
     media::TextRenderer text_;
     Screen screen_{text_};
-    Surface frame_;
-    Surface noticed_;  // frame_ with the mute notice over it, while it shows
     std::string startHint_;
     bool hintShown_ = false;  // the screen shows the start hint
+    enum class Notice { None, Muted, Unmuted };
+    Notice notice_ = Notice::None;  // the mute notice the screen shows
+    PixelBox noticeBox_;            // and where
     media::ChangeTracker tracker_;
     std::string appPath_;
     std::string saveFolder_;

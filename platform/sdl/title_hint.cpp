@@ -33,7 +33,7 @@ PixelBox StartHintBox(int width, int height, media::TextRenderer& text, const st
                     std::min(height, p.y + p.size.Height + 1)};
 }
 
-void DrawStartHint(Surface& image, media::TextRenderer& text, const std::string& hint) {
+void DrawStartHint(const PixelView& image, media::TextRenderer& text, const std::string& hint) {
     const Placed p = Place(image.Width(), image.Height(), text, hint);
     text.DrawText(image, p.x, p.y, kHintFont, hint, RGB(96, 96, 96));
 }

@@ -18,6 +18,6 @@ std::string StartHintText(const KeyMap& keys, bool english);
 PixelBox StartHintBox(int width, int height, media::TextRenderer& text, const std::string& hint);
 
 // Draws the hint in its box.
-void DrawStartHint(Surface& image, media::TextRenderer& text, const std::string& hint);
+void DrawStartHint(const PixelView& image, media::TextRenderer& text, const std::string& hint);
 
 }  // namespace orbiline

@@ -88,6 +88,35 @@ SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
+bool ChangeBounds::Add(const Color* a, const Color* b, int y) {
+    const int w = area_.X1 - area_.X0;
+    if (w <= 0 || std::memcmp(a, b, static_cast<size_t>(w) * sizeof(Color)) == 0) return false;
+    if (y0_ == y1_) {
+        y0_ = y;
+        y1_ = y + 1;
+    } else {
+        y0_ = std::min(y0_, y);
+        y1_ = std::max(y1_, y + 1);
+    }
+    for (int x = 0; x < x0_ - area_.X0; ++x)
+        if (a[x] != b[x]) {
+            x0_ = area_.X0 + x;
+            break;
+        }
+    for (int x = w - 1; x >= x1_ - area_.X0; --x)
+        if (a[x] != b[x]) {
+            x1_ = area_.X0 + x + 1;
+            break;
+        }
+    return true;
+}
+
+SDL_Rect ChangeBounds::Rect(int h) const {
+    if (y0_ == y1_) return SDL_Rect{0, 0, 0, 0};
+    if ((y1_ - y0_) * 4 > h * 3) return SDL_Rect{area_.X0, y0_, area_.X1 - area_.X0, y1_ - y0_};
+    return SDL_Rect{x0_, y0_, x1_ - x0_, y1_ - y0_};
+}
+
 SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out, const Placement& place) {
     // The output pixels that show `rect`, clipped to the output.
     const SDL_Rect on = OnOutput(place, rect);

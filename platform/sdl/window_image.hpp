@@ -62,6 +62,23 @@ ColorRows RowsOf(const SDL_Surface* s);
 // differ (empty when they are equal there; the area's full width when most rows differ).
 SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area);
 
+// The same rectangle gathered a row at a time, in any order (a picture drawn strip by strip
+// over the one shown).
+class ChangeBounds {
+public:
+    explicit ChangeBounds(const PixelBox& area) : area_(area), x0_(area.X1), x1_(area.X0) {}
+    // Row y of both pictures within the area; `a` and `b` point at its column X0. True when
+    // they differ there.
+    bool Add(const Color* a, const Color* b, int y);
+    // As ChangedRect gives it for an image of height h.
+    SDL_Rect Rect(int h) const;
+
+private:
+    PixelBox area_;
+    int x0_, x1_;
+    int y0_ = 0, y1_ = 0;  // empty until a row differs
+};
+
 // Copies `rect` of `image` into `out` as `place` says, clipped to `out`, in out's pixel
 // format; returns the part of `out` written (empty when none).
 SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out, const Placement& place);

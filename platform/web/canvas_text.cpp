@@ -67,7 +67,7 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
     return TextSize{utf8.empty() ? 0 : m.width, m.height};
 }
 
-void TextRenderer::DrawText(Surface& dst, int x, int y, const Font& font, const std::string& utf8,
+void TextRenderer::DrawText(const PixelView& dst, int x, int y, const Font& font, const std::string& utf8,
                             Color color, const PixelBox& clip) {
     BlendCoverage(dst, x, y, impl_->Render(font, utf8), color, clip);
 }

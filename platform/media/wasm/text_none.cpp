@@ -19,6 +19,7 @@ TextSize TextRenderer::MeasureText(const Font& font, const std::string& utf8) {
     return TextSize{static_cast<int>(utf8.size()) * px / 2, px + 2};
 }
 
-void TextRenderer::DrawText(Surface&, int, int, const Font&, const std::string&, Color, const PixelBox&) {}
+void TextRenderer::DrawText(const PixelView&, int, int, const Font&, const std::string&, Color,
+                            const PixelBox&) {}
 
 }  // namespace orbiline::media
