@@ -14,6 +14,7 @@
 
 #include "platform/media/coverage.hpp"
 #include "platform/media/media.hpp"
+#include "platform/media/pause_overlay.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 #include "support/startup.hpp"
@@ -181,6 +182,83 @@ TEST_F(ComposeChanges, PartialRedrawsMatchWholeCompositions) {
     g.form.Label11.Visible = true;
     g.form.Label11.Left += 3;
     Step("a label shown again elsewhere");
+}
+
+// The window draws the picture straight into memory it does not own (its own image, or a
+// strip it compares with what is shown): a part drawn through such a view, rows wider than
+// the picture and its first row anywhere, is that part of the whole composition, and nothing
+// outside the part is written.
+TEST_F(ComposeChanges, StripsOfARowViewMatchTheWholeComposition) {
+    constexpr Color kUntouched = 0xFF00FFu;  // never a composed colour: the top byte is 0 there
+    constexpr Color kBorder = 0x01FF00FFu;
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        Surface whole;
+        media::Compose(win, text, whole);
+        const int w = whole.Width(), h = whole.Height();
+        // The window's own surface (the gauge) and the field's caption cross strip edges.
+        for (const PixelBox area :
+             {PixelBox{0, 0, w, h}, PixelBox{3, 150, 200, 345}, PixelBox{150, 320, 151, 335}})
+            for (int rows : {1, 7, 64}) {
+                const int aw = area.X1 - area.X0, stride = aw + 5;
+                for (int y0 = area.Y0; y0 < area.Y1; y0 += rows) {
+                    const PixelBox part{area.X0, y0, area.X1, std::min(area.Y1, y0 + rows)};
+                    // A row of kBorder above and below the part: writes outside it show there.
+                    std::vector<Color> mem(static_cast<size_t>(stride) * (rows + 2), kBorder);
+                    for (int y = 0; y < part.Y1 - part.Y0; ++y)
+                        std::fill_n(mem.begin() + (y + 1) * stride, aw, kUntouched);
+                    const PixelView view(mem.data() + stride, stride, w, h, part);
+                    // Asked for more than it holds: the rest is not its to draw.
+                    media::ComposeArea(win, text, view, PixelBox{0, 0, w, h});
+                    for (int y = part.Y0; y < part.Y1; ++y)
+                        for (int x = part.X0; x < part.X1; ++x)
+                            ASSERT_EQ(*view.At(x, y), whole.Pixel(x, y))
+                                << x << "," << y << " strips of " << rows;
+                    for (size_t i = 0; i < mem.size(); ++i) {
+                        const size_t row = i / stride, col = i % stride;
+                        if (row >= 1 && row <= static_cast<size_t>(part.Y1 - part.Y0) &&
+                            col < static_cast<size_t>(aw))
+                            continue;
+                        ASSERT_EQ(mem[i], kBorder) << "written outside the part, strips of " << rows;
+                    }
+                }
+            }
+    };
+    check("title");
+    g.form.StartPlay();
+    g.form.Picture2.Canvas.SetPixel(5, 5, RGB(1, 2, 3));
+    win.Own.SetPixel(150 - win.OwnX, 330 - win.OwnY, RGB(9, 9, 9));
+    check("play");
+}
+
+// The mute notice drawn over parts of the picture (each part composed afresh beneath it)
+// comes out as drawn over the whole, and covers nothing outside its box: the box is what the
+// window draws again when the notice comes, changes or goes.
+TEST_F(ComposeChanges, MuteNoticeInPartsIsTheWholeNoticeInsideItsBox) {
+    g.form.StartPlay();
+    Surface plain;
+    media::Compose(win, text, plain);
+    const PixelBox field = PlayfieldRect(win);
+    for (bool muted : {true, false}) {
+        SCOPED_TRACE(muted ? "muted" : "unmuted");
+        Surface whole = plain;
+        DrawMuteOverlay(whole, field, text, muted);
+        const PixelBox box = MuteOverlayBox(whole.Width(), whole.Height(), field, text, muted);
+        for (int y = 0; y < whole.Height(); ++y)
+            for (int x = 0; x < whole.Width(); ++x)
+                if (x < box.X0 || x >= box.X1 || y < box.Y0 || y >= box.Y1) {
+                    ASSERT_EQ(whole.Pixel(x, y), plain.Pixel(x, y)) << "outside the box at " << x << "," << y;
+                }
+        EXPECT_FALSE(whole == plain);
+        Surface parts = plain;
+        for (int y0 = 0; y0 < parts.Height(); y0 += 5) {
+            const PixelBox part{0, y0, parts.Width(), y0 + 5};
+            const PixelView view = PixelView(parts).Part(part);
+            media::ComposeArea(win, text, view, part);
+            DrawMuteOverlay(view, field, text, muted);
+        }
+        EXPECT_TRUE(parts == whole);
+    }
 }
 
 // The back colour shows only around a picture, never over it: picture boxes larger and

@@ -196,10 +196,10 @@ Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas
     const bool inPlace =
         place.Unscaled() && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
     // The pause and a message box lie over the whole picture; what they covered is drawn again
-    // when they go.
+    // when they go. In place, a whole present draws the whole picture again: the window's image
+    // may have lost it (a new surface, another picture shown there).
     const bool over = paused_ || dialog_;
-    const bool repaint = fresh || place != placed_ || over || overlaid_ || !inPlace_;
-    whole = whole || repaint;
+    whole = whole || fresh || place != placed_ || over || overlaid_ || !inPlace_;
     placed_ = place;
     overlaid_ = over;
     const PixelBox all{0, 0, cw, ch};
@@ -211,10 +211,7 @@ Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas
         const bool locked = SDL_MUSTLOCK(out) && SDL_LockSurface(out) == 0;
         const PixelView view(static_cast<Color*>(out->pixels), out->pitch / 4, cw, ch, all);
         if (whole) {
-            if (repaint)
-                paint(view, all);
-            else
-                for (const PixelBox& area : areas) paint(view, area);
+            paint(view, all);
             if (paused_) DrawPauseOverlay(view, field, text_);
             if (dialog_) media::DrawDialog(view, *dialog_, text_);
         } else {

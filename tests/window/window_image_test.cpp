@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/media/dialog.hpp"
+#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/x11_wait.hpp"
@@ -314,6 +315,41 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
     }
 }
 
+// The same rectangles gathered a row at a time, strips in any order, as the window does when
+// it draws a part into a strip and compares it with what is shown.
+TEST(WindowImage, ChangeBoundsRowByRowIsTheChangedRect) {
+    constexpr int w = 20, h = 16;
+    const Surface shown = RandomImage(w, h, 8);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> changes;
+        PixelBox area;
+    };
+    const PixelBox all{0, 0, w, h};
+    for (const Case& c :
+         {Case{"equal", {}, all}, Case{"one pixel", {{5, 7}}, all},
+          Case{"first and last column, last row", {{0, 4}, {19, 15}}, all},
+          Case{"most rows: the area's width", {{4, 0}, {4, 12}}, all},
+          Case{"three quarters exactly", {{4, 0}, {6, 11}}, all},
+          Case{"a narrower area, changes outside it", {{1, 1}, {9, 3}, {12, 6}}, {5, 2, 15, 14}}}) {
+        SCOPED_TRACE(c.what);
+        Surface next = shown;
+        for (auto [x, y] : c.changes) next.SetPixel(x, y, next.Pixel(x, y) ^ 0x000100);
+        const SDL_Rect want = ChangedRect(RowsOf(shown), RowsOf(next), h, c.area);
+        for (int rows : {1, 3, 16}) {
+            ChangeBounds bounds(c.area);
+            // The strips from the bottom up; rows in a strip from the top.
+            for (int y0 = c.area.Y1 - (c.area.Y1 - c.area.Y0 - 1) % rows - 1; y0 >= c.area.Y0; y0 -= rows)
+                for (int y = y0; y < std::min(y0 + rows, c.area.Y1); ++y)
+                    bounds.Add(shown.Row(y) + c.area.X0, next.Row(y) + c.area.X0, y);
+            const SDL_Rect r = bounds.Rect(h);
+            EXPECT_EQ(r.w * r.h == 0, want.w * want.h == 0) << rows;
+            if (want.w * want.h == 0) continue;
+            EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(want.x, want.y, want.w, want.h)) << rows;
+        }
+    }
+}
+
 // The screen as a player sees it, on SDL's dummy video (whose fullscreen keeps the window's
 // size: the window is made 1024 x 768 first): a window shows whole factors; fullscreen with
 // the sharp fit fills the height, on black, every pixel the nearest picture pixel, also after
@@ -426,6 +462,89 @@ TEST_F(ScreenFit, TheBoxButtonAnswersClicksWhereItIsShown) {
         quit();  // ends the box when the click missed
         EXPECT_EQ(screen.MessageBox("t", message, &image), r.end) << r.x << "," << r.y;
     }
+}
+
+// At scale 1 the picture is drawn straight into the window's image; a part is drawn where
+// it changed and the rest stays. Whatever the image held before (a new surface after a resize,
+// the pause, a message box, the enlarged picture) is drawn whole again, from a present that
+// names only a small change.
+TEST_F(ScreenFit, DrawnInPlaceAtScaleOneAndWholeAfterAnythingElse) {
+    media::TextRenderer text;
+    Screen screen(text);
+    std::string error;
+    ASSERT_TRUE(screen.Open("t", 292, 366, 1, false, &error)) << error;
+    Surface image = RandomImage(292, 366, 9);
+    std::vector<PixelBox> painted;
+    bool copied = false;  // drawn whole somewhere other than the window's own image
+    const Screen::Painter paint = [&](const PixelView& out, const PixelBox& area) {
+        SDL_Surface* s = SDL_GetWindowSurface(screen.Handle());
+        const PixelBox& held = out.Held();
+        copied |= held.X0 == 0 && held.Y0 == 0 && held.X1 == 292 && held.Y1 == 366 &&
+                  out.At(0, 0) != static_cast<Color*>(s->pixels);
+        painted.push_back(area);
+        for (int y = std::max(area.Y0, held.Y0); y < std::min(area.Y1, held.Y1); ++y)
+            for (int x = std::max(area.X0, held.X0); x < std::min(area.X1, held.X1); ++x)
+                *out.At(x, y) = image.Pixel(x, y);
+    };
+    Placement p;
+    auto present = [&](const std::vector<PixelBox>& areas) {
+        painted.clear();
+        copied = false;
+        return screen.Present(292, 366, areas, false, paint);
+    };
+    auto flip = [&](int x0, int y0) {  // a 3 x 3 change; the area the tracker would name
+        for (int y = y0; y < y0 + 3; ++y)
+            for (int x = x0; x < x0 + 3; ++x) image.SetPixel(x, y, image.Pixel(x, y) ^ 0x0F0F0F);
+        return std::vector<PixelBox>{PixelBox{x0 - 10, y0 - 10, x0 + 13, y0 + 13}};
+    };
+    ASSERT_EQ(present({}), Screen::Presented::Sent) << "the first picture is whole";
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_FALSE(copied);
+
+    ASSERT_EQ(present(flip(40, 60)), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_FALSE(copied) << "no copy of the picture";
+    for (const PixelBox& a : painted) EXPECT_TRUE(a.X0 >= 30 && a.Y0 >= 50 && a.X1 <= 53 && a.Y1 <= 73);
+    EXPECT_EQ(present({PixelBox{0, 0, 292, 366}}), Screen::Presented::Nothing)
+        << "drawn, but nothing differs";
+    // A change down many rows of a wide area, drawn in several strips.
+    for (int y = 100; y < 230; ++y) image.SetPixel(7, y, image.Pixel(7, y) ^ 0x0F0F0F);
+    ASSERT_EQ(present({PixelBox{0, 90, 292, 240}}), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_GT(painted.size(), 1u);
+
+    SDL_SetWindowSize(screen.Handle(), 584, 732);  // scale 2: a new surface, a copy kept
+    ASSERT_EQ(present(flip(100, 200)), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_EQ(p.w, 584);
+    EXPECT_TRUE(copied) << "enlarged, the picture is drawn whole into a copy";
+    ASSERT_EQ(present(flip(200, 300)), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+
+    SDL_SetWindowSize(screen.Handle(), 292, 366);  // back to scale 1: drawn whole in place
+    ASSERT_EQ(present(flip(10, 10)), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    EXPECT_FALSE(copied);
+
+    screen.BeginPause();
+    ASSERT_EQ(present({}), Screen::Presented::Sent);
+    Surface dimmed = image;
+    DrawPauseOverlay(dimmed, PixelBox{0, 0, 292, 366}, text);
+    ExpectShown(screen, dimmed, Fit::Whole, &p);
+    screen.EndPause();
+    ASSERT_EQ(present(flip(150, 150)), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
+
+    // A box over the picture, dismissed by Enter: the picture again without it.
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    SDL_Event enter{};
+    enter.type = SDL_KEYDOWN;
+    enter.key.keysym.sym = SDLK_RETURN;
+    SDL_PushEvent(&enter);
+    EXPECT_EQ(screen.MessageBox("t", "The game ends", 292, 366, paint), Screen::BoxEnd::Dismissed);
+    ExpectShown(screen, image, Fit::Whole, &p);
+    ASSERT_EQ(present(flip(250, 20)), Screen::Presented::Sent);
+    ExpectShown(screen, image, Fit::Whole, &p);
 }
 
 TEST(WindowImage, OnlyXrgbSurfacesAreComparedInPlace) {
