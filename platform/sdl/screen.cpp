@@ -165,18 +165,25 @@ SDL_Rect Screen::PaintChanges(const PixelView& shown, const PixelBox& area, cons
         return r;
     }
     const int w = a.X1 - a.X0, stripRows = std::max(1, kStripPixels / w);
-    strip_.resize(static_cast<size_t>(std::min(stripRows, a.Y1 - a.Y0)) * w);
-    ChangeBounds bounds(a);
-    for (int y0 = a.Y0; y0 < a.Y1; y0 += stripRows) {
+    // Grown, never shrunk: areas of different widths take turns every frame.
+    const size_t need = static_cast<size_t>(std::min(stripRows, a.Y1 - a.Y0)) * w;
+    if (strip_.size() < need) strip_.resize(need);
+    ChangeBounds bounds(a, shown.Height());
+    // The last strip first, then the first: a change down most of the height (play's field)
+    // is seen as such early, and the columns of the strips between are not looked for.
+    const int strips = (a.Y1 - a.Y0 + stripRows - 1) / stripRows;
+    for (int i = 0; i < strips; ++i) {
+        const int y0 = a.Y0 + stripRows * (i == 0 ? strips - 1 : i - 1);
         const PixelBox part{a.X0, y0, a.X1, std::min(a.Y1, y0 + stripRows)};
         paint(PixelView(strip_.data(), w, shown.Width(), shown.Height(), part), part);
         for (int y = part.Y0; y < part.Y1; ++y) {
             const Color* drawn = strip_.data() + static_cast<ptrdiff_t>(y - y0) * w;
             Color* on = shown.At(a.X0, y);
-            if (bounds.Add(on, drawn, y)) std::memcpy(on, drawn, static_cast<size_t>(w) * sizeof(Color));
+            if (bounds.Within(y) || bounds.Add(on, drawn, y))
+                std::memcpy(on, drawn, static_cast<size_t>(w) * sizeof(Color));
         }
     }
-    return bounds.Rect(shown.Height());
+    return bounds.Rect();
 }
 
 Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas, bool whole,

@@ -98,22 +98,28 @@ bool ChangeBounds::Add(const Color* a, const Color* b, int y) {
         y0_ = std::min(y0_, y);
         y1_ = std::max(y1_, y + 1);
     }
-    for (int x = 0; x < x0_ - area_.X0; ++x)
-        if (a[x] != b[x]) {
-            x0_ = area_.X0 + x;
-            break;
-        }
-    for (int x = w - 1; x >= x1_ - area_.X0; --x)
-        if (a[x] != b[x]) {
-            x1_ = area_.X0 + x + 1;
-            break;
-        }
+    // Changes over most of the height take the area's width: the columns no longer matter.
+    // Otherwise only a difference beyond the columns found so far is looked for, pixel by pixel.
+    if (Tall()) return true;
+    const int left = x0_ - area_.X0, right = x1_ - area_.X0;
+    if (left > 0 && std::memcmp(a, b, static_cast<size_t>(left) * sizeof(Color)) != 0)
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                x0_ = area_.X0 + x;
+                break;
+            }
+    if (right < w && std::memcmp(a + right, b + right, static_cast<size_t>(w - right) * sizeof(Color)) != 0)
+        for (int x = w - 1; x >= right; --x)
+            if (a[x] != b[x]) {
+                x1_ = area_.X0 + x + 1;
+                break;
+            }
     return true;
 }
 
-SDL_Rect ChangeBounds::Rect(int h) const {
+SDL_Rect ChangeBounds::Rect() const {
     if (y0_ == y1_) return SDL_Rect{0, 0, 0, 0};
-    if ((y1_ - y0_) * 4 > h * 3) return SDL_Rect{area_.X0, y0_, area_.X1 - area_.X0, y1_ - y0_};
+    if (Tall()) return SDL_Rect{area_.X0, y0_, area_.X1 - area_.X0, y1_ - y0_};
     return SDL_Rect{x0_, y0_, x1_ - x0_, y1_ - y0_};
 }
 

@@ -66,15 +66,20 @@ SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area);
 // over the one shown).
 class ChangeBounds {
 public:
-    explicit ChangeBounds(const PixelBox& area) : area_(area), x0_(area.X1), x1_(area.X0) {}
+    // `area` of two images of height h.
+    ChangeBounds(const PixelBox& area, int h) : area_(area), h_(h), x0_(area.X1), x1_(area.X0) {}
     // Row y of both pictures within the area; `a` and `b` point at its column X0. True when
     // they differ there.
     bool Add(const Color* a, const Color* b, int y);
-    // As ChangedRect gives it for an image of height h.
-    SDL_Rect Rect(int h) const;
+    // As ChangedRect gives it.
+    SDL_Rect Rect() const;
+    // Whether row y is inside Rect() whatever it holds: Add would change nothing.
+    bool Within(int y) const { return Tall() && y >= y0_ && y < y1_; }
 
 private:
+    bool Tall() const { return (y1_ - y0_) * 4 > h_ * 3; }
     PixelBox area_;
+    int h_;
     int x0_, x1_;
     int y0_ = 0, y1_ = 0;  // empty until a row differs
 };

@@ -315,8 +315,9 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
     }
 }
 
-// The same rectangles gathered a row at a time, strips in any order, as the window does when
-// it draws a part into a strip and compares it with what is shown.
+// The same rectangles gathered a row at a time, strips in any order, rows already within a
+// full-width rectangle skipped, as the window does when it draws a part into a strip and
+// compares it with what is shown.
 TEST(WindowImage, ChangeBoundsRowByRowIsTheChangedRect) {
     constexpr int w = 20, h = 16;
     const Surface shown = RandomImage(w, h, 8);
@@ -331,21 +332,31 @@ TEST(WindowImage, ChangeBoundsRowByRowIsTheChangedRect) {
           Case{"first and last column, last row", {{0, 4}, {19, 15}}, all},
           Case{"most rows: the area's width", {{4, 0}, {4, 12}}, all},
           Case{"three quarters exactly", {{4, 0}, {6, 11}}, all},
-          Case{"a narrower area, changes outside it", {{1, 1}, {9, 3}, {12, 6}}, {5, 2, 15, 14}}}) {
+          Case{"a narrower area, changes outside it", {{1, 1}, {9, 3}, {12, 6}}, {5, 2, 15, 14}},
+          Case{"wider in the rows between the ends", {{5, 2}, {1, 6}, {17, 7}, {9, 11}}, {0, 2, w, 12}}}) {
         SCOPED_TRACE(c.what);
         Surface next = shown;
         for (auto [x, y] : c.changes) next.SetPixel(x, y, next.Pixel(x, y) ^ 0x000100);
         const SDL_Rect want = ChangedRect(RowsOf(shown), RowsOf(next), h, c.area);
         for (int rows : {1, 3, 16}) {
-            ChangeBounds bounds(c.area);
-            // The strips from the bottom up; rows in a strip from the top.
-            for (int y0 = c.area.Y1 - (c.area.Y1 - c.area.Y0 - 1) % rows - 1; y0 >= c.area.Y0; y0 -= rows)
-                for (int y = y0; y < std::min(y0 + rows, c.area.Y1); ++y)
-                    bounds.Add(shown.Row(y) + c.area.X0, next.Row(y) + c.area.X0, y);
-            const SDL_Rect r = bounds.Rect(h);
-            EXPECT_EQ(r.w * r.h == 0, want.w * want.h == 0) << rows;
-            if (want.w * want.h == 0) continue;
-            EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(want.x, want.y, want.w, want.h)) << rows;
+            // Strips from the bottom up, or the last, the first and then those between (as the
+            // window draws them); rows in a strip from the top.
+            std::vector<int> starts, bottomUp;
+            for (int y0 = c.area.Y0; y0 < c.area.Y1; y0 += rows) starts.push_back(y0);
+            bottomUp.assign(starts.rbegin(), starts.rend());
+            std::rotate(starts.begin(), starts.end() - 1, starts.end());
+            for (const std::vector<int>& order : {bottomUp, starts}) {
+                ChangeBounds bounds(c.area, h);
+                for (int y0 : order)
+                    for (int y = y0; y < std::min(y0 + rows, c.area.Y1); ++y)
+                        // A row inside a rectangle of the area's width already need not be looked at.
+                        if (!bounds.Within(y))
+                            bounds.Add(shown.Row(y) + c.area.X0, next.Row(y) + c.area.X0, y);
+                const SDL_Rect r = bounds.Rect();
+                EXPECT_EQ(r.w * r.h == 0, want.w * want.h == 0) << rows;
+                if (want.w * want.h == 0) continue;
+                EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(want.x, want.y, want.w, want.h)) << rows;
+            }
         }
     }
 }
