@@ -104,11 +104,15 @@ void SdlDisplay::MsgBox(const std::string& text) {
         screen_.MessageBox(title, text);
         return;
     }
-    // The frame the box belongs to goes on the screen first; the box is drawn over it.
+    // The frame the box belongs to goes on the screen first (without the mute notice, which
+    // comes back after the box if its time is not up); the box is drawn over it.
+    boxShown_ = true;
     Present(false);
-    if (screen_.MessageBox(title, text, window_->ClientWidth, window_->ClientHeight,
-                           [this](const PixelView& out, const PixelBox& area) { Paint(out, area); }) ==
-        Screen::BoxEnd::Closed) {
+    const Screen::BoxEnd end =
+        screen_.MessageBox(title, text, window_->ClientWidth, window_->ClientHeight,
+                           [this](const PixelView& out, const PixelBox& area) { Paint(out, area); });
+    boxShown_ = false;
+    if (end == Screen::BoxEnd::Closed) {
         if (hooks_) hooks_->Closed(true);  // nothing saved
         End(0);
     }
@@ -281,9 +285,9 @@ bool SdlDisplay::Present(bool force) {
     if (hint != hintShown_) areas.push_back(StartHintBox(w, h, text_, startHint_));
     hintShown_ = hint;
     if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) muteNoticeUntil_ = 0;
-    const Notice notice = !muteNoticeUntil_ || !audio_ ? Notice::None
-                          : audio_->Muted()            ? Notice::Muted
-                                                       : Notice::Unmuted;
+    const Notice notice = !muteNoticeUntil_ || !audio_ || boxShown_ ? Notice::None
+                          : audio_->Muted()                         ? Notice::Muted
+                                                                    : Notice::Unmuted;
     const PixelBox noticeBox = notice == Notice::None ? PixelBox{}
                                                       : MuteOverlayBox(w, h, PlayfieldRect(*window_), text_,
                                                                        notice == Notice::Muted);

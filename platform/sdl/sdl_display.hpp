@@ -142,6 +142,7 @@ private:
     enum class Notice { None, Muted, Unmuted };
     Notice notice_ = Notice::None;  // the mute notice the screen shows
     PixelBox noticeBox_;            // and where
+    bool boxShown_ = false;         // a message box is up
     media::ChangeTracker tracker_;
     std::string appPath_;
     std::string saveFolder_;
