@@ -109,24 +109,24 @@ TEST(Ahead, EndingWaitsForAValueStillBeingMade) {
     EXPECT_TRUE(finished->load());
 }
 
-// A process forked while the value is made (a death test of the window's) has no thread
-// making it: it makes the value itself rather than wait for ever.
-TEST(AheadDeathTest, AChildForkedWhileItIsMadeMakesItItself) {
+// A fork (a death test of the window's) waits for a value still being made: the child finds
+// it made by the thread and makes nothing itself, so nothing the thread held is stranded.
+TEST(AheadDeathTest, AForkWaitsForTheValueBeingMade) {
     GTEST_FLAG_SET(death_test_style, "fast");
-    const pid_t parent = getpid();
-    std::promise<void> go;
-    std::shared_future<void> gone = go.get_future().share();
-    Ahead<Made> ahead([&] {
-        if (getpid() == parent) gone.wait_for(std::chrono::seconds(5));
+    auto makes = std::make_shared<std::atomic<int>>(0);
+    Ahead<Made> ahead([makes] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        makes->fetch_add(1);
         return MakeHere("faces");
     });
     ahead.Start();
     EXPECT_EXIT(
         {
             const Made& made = ahead.Get();
-            std::_Exit(made.text == "faces" && made.by == std::this_thread::get_id() ? 0 : 1);
+            std::_Exit(
+                made.text == "faces" && made.by != std::this_thread::get_id() && makes->load() == 1 ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
-    go.set_value();
+    EXPECT_EQ(makes->load(), 1);
     EXPECT_NE(ahead.Get().by, std::this_thread::get_id());
 }

@@ -22,6 +22,7 @@ public:
     // Waits for a value still being made: making it may use what is torn down after this.
     ~Ahead() {
         if (Making()) Wait();
+        if (forking_ == this) forking_ = nullptr;
         sem_destroy(&made_);
     }
     Ahead(const Ahead&) = delete;
@@ -30,6 +31,11 @@ public:
     // Begins making the value on its own thread; without a thread to be had, Get makes it.
     void Start() {
         if (state_ != State::Idle) return;
+        // A fork waits for the value: the child has no thread making it, and what that
+        // thread held (the library's locks, half-built results) would be left stranded.
+        static const bool registered = pthread_atfork(&Ahead::BeforeFork, nullptr, nullptr) == 0;
+        if (!registered) return;  // Get makes it
+        forking_ = this;
         // The thread takes no signals: they stay the other threads' to handle.
         sigset_t all, old;
         sigfillset(&all);
@@ -93,8 +99,12 @@ private:
         if (below > from) madvise(low, below - from, MADV_DONTNEED);
     }
 
-    // A process forked while the value was being made (a test's death test) has no thread
-    // making it: it makes the value itself.
+    static void BeforeFork() {
+        if (forking_ && forking_->Making()) forking_->Wait();
+    }
+
+    // A process forked while the value was being made (by a thread other than the owner's,
+    // which the fork does not wait for) has no thread making it: it makes the value itself.
     bool Making() {
         if (state_ == State::Making && getpid() != owner_) state_ = State::Idle;
         return state_ == State::Making;
@@ -112,6 +122,7 @@ private:
     sem_t made_;
     State state_ = State::Idle;
     pid_t owner_ = 0;
+    static inline Ahead* forking_ = nullptr;
 };
 
 }  // namespace orbiline::media
