@@ -172,7 +172,11 @@ void LookUpFacesAhead() {
     // The lookup's thread allocates from the one heap the rest of the game uses: a heap
     // of its own would keep pages of it (about 128 KB) after fontconfig lets go.
     mallopt(M_ARENA_MAX, 1);
+#ifndef ORBILINE_ASAN
     Choice().Start();
+#endif
+    // Under the sanitizers the faces are looked up on first use, as the leak check of a
+    // forked child (a death test's) reports the parked thread it cannot find there.
 }
 
 const CaptionFaces& Faces() { return Choice().Get(); }
