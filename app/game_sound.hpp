@@ -4,10 +4,10 @@
 #pragma once
 #include <vector>
 
-#include "render/display.hpp"
-#include "shell/form1.hpp"
-#include "sound/detect.hpp"
-#include "sound/sounds.hpp"
+#include "game/core/form1.hpp"
+#include "game/render/display.hpp"
+#include "game/sound/detect.hpp"
+#include "game/sound/sounds.hpp"
 
 namespace orbiline {
 

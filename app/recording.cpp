@@ -10,11 +10,11 @@
 #include <cstring>
 #include <ctime>
 
-#include "fileio/paths.hpp"
-#include "fileio/replace.hpp"
-#include "fileio/small_file.hpp"
-#include "replay/demo.hpp"
-#include "scores/scorefile.hpp"
+#include "app/replay/demo.hpp"
+#include "game/fileio/paths.hpp"
+#include "game/fileio/replace.hpp"
+#include "game/fileio/small_file.hpp"
+#include "game/scores/scorefile.hpp"
 
 namespace orbiline {
 

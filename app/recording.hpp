@@ -6,9 +6,9 @@
 #include <memory>
 #include <string>
 
-#include "render/display.hpp"
-#include "replay/recorder.hpp"
-#include "shell/random.hpp"
+#include "app/replay/recorder.hpp"
+#include "game/core/random.hpp"
+#include "game/render/display.hpp"
 
 namespace orbiline {
 

@@ -10,14 +10,16 @@
 #include <cstring>
 #include <memory>
 
-#include "fileio/paths.hpp"
+#include "app/replay/replay.hpp"
+#include "game/fileio/paths.hpp"
+#include "game/sound/detect.hpp"
+#include "platform/compose/compose.hpp"
+#include "platform/compose/pause_overlay.hpp"
+#include "platform/decode/pictures.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "platform/media/media.hpp"
-#include "platform/media/pause_overlay.hpp"
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/screen.hpp"
-#include "replay/replay.hpp"
-#include "sound/detect.hpp"
 
 namespace orbiline::watch {
 

@@ -18,26 +18,26 @@ find_path(STB_INCLUDE_DIR stb_image.h PATHS /usr/include/stb NO_DEFAULT_PATH NO_
 
 # ---- Media without SDL: the compositor, the picture loader, message wrapping ----------
 set(WEB_MEDIA_SOURCES
-    platform/media/change_tracker.cpp
-    platform/media/coverage.cpp
-    platform/media/compose.cpp
-    platform/media/gif_size.cpp
-    platform/media/image.cpp
-    platform/media/wrap.cpp
-    platform/media/wasm/gif_decode_stb.cpp)
+    platform/compose/change_tracker.cpp
+    platform/compose/coverage.cpp
+    platform/compose/compose.cpp
+    platform/decode/gif_size.cpp
+    platform/decode/image.cpp
+    platform/compose/wrap.cpp
+    platform/decode/wasm/gif_decode_stb.cpp)
 add_library(orbiline_media STATIC ${WEB_MEDIA_SOURCES})
 target_link_libraries(orbiline_media PUBLIC orbiline_core)
 target_include_directories(orbiline_media SYSTEM PRIVATE ${STB_INCLUDE_DIR})
 
 # Captions that are measured but never drawn, and no PNG files: for the replay tool.
-add_library(orbiline_text_none STATIC platform/media/wasm/text_none.cpp platform/media/wasm/png_none.cpp)
+add_library(orbiline_text_none STATIC platform/fonts/wasm/text_none.cpp platform/decode/wasm/png_none.cpp)
 target_link_libraries(orbiline_text_none PUBLIC orbiline_core)
 
 file(GLOB HEADLESS_SOURCES CONFIGURE_DEPENDS platform/headless/*.cpp)
 add_library(orbiline_headless STATIC ${HEADLESS_SOURCES})
 target_link_libraries(orbiline_headless PUBLIC orbiline_media)
 
-file(GLOB REPLAY_LIB_SOURCES CONFIGURE_DEPENDS replay/*.cpp)
+file(GLOB REPLAY_LIB_SOURCES CONFIGURE_DEPENDS app/replay/*.cpp)
 add_library(orbiline_replay STATIC ${REPLAY_LIB_SOURCES})
 target_link_libraries(orbiline_replay PUBLIC orbiline_headless)
 

@@ -6,7 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
-#include "fileio/paths.hpp"
+#include "game/fileio/paths.hpp"
 
 namespace orbiline::folders {
 

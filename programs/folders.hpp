@@ -5,7 +5,7 @@
 #pragma once
 #include <string>
 
-#include "fileio/program_folder.hpp"
+#include "game/fileio/program_folder.hpp"
 
 namespace orbiline::folders {
 

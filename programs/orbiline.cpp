@@ -10,13 +10,13 @@
 #include "app/game_sound.hpp"
 #include "app/recording.hpp"
 #include "app/watch.hpp"
-#include "platform/media/font_choice.hpp"
+#include "game/core/form1.hpp"
+#include "platform/fonts/font_choice.hpp"
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/sdl/title_hint.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
-#include "shell/form1.hpp"
 
 namespace {
 

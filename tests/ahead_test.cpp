@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/media/ahead.hpp"
+#include "platform/fonts/ahead.hpp"
 
 using orbiline::media::Ahead;
 

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <set>
 
-#include "shell/numeric.hpp"
-#include "shell/trig.hpp"
+#include "game/core/numeric.hpp"
+#include "game/core/trig.hpp"
 #include "support/fixture.hpp"
 
 namespace orbiline {

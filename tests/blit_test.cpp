@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "render/surface.hpp"
+#include "game/render/surface.hpp"
 #include "support/fixture.hpp"
 
 namespace orbiline {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
+#include "app/replay/replay.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "replay/replay.hpp"
 #include "support/demo_run.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"

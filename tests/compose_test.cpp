@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/media/coverage.hpp"
-#include "platform/media/media.hpp"
-#include "platform/media/pause_overlay.hpp"
+#include "platform/compose/compose.hpp"
+#include "platform/compose/coverage.hpp"
+#include "platform/compose/pause_overlay.hpp"
+#include "platform/decode/pictures.hpp"
+#include "platform/fonts/text.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 #include "support/startup.hpp"

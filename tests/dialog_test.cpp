@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "platform/media/dialog.hpp"
+#include "platform/compose/dialog.hpp"
 
 namespace orbiline {
 namespace {

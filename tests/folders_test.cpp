@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fileio/paths.hpp"
+#include "game/fileio/paths.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
 #include "support/fixture.hpp"

@@ -12,7 +12,7 @@
 #include <functional>
 #include <optional>
 
-#include "platform/media/font_choice.hpp"
+#include "platform/fonts/font_choice.hpp"
 #include "support/fixture.hpp"
 
 namespace fs = std::filesystem;

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "app/replay/replay.hpp"
+#include "game/scores/scorefile.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "replay/replay.hpp"
-#include "scores/scorefile.hpp"
 #include "support/demo_run.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"

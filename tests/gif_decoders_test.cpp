@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/gif_decode.hpp"
+#include "platform/decode/gif_decode.hpp"
 #include "support/helpers.hpp"
 
 #if __has_include(<stb_image.h>)
 #define DecodeGif DecodeGifWithStb
-#include "platform/media/wasm/gif_decode_stb.cpp"
+#include "platform/decode/wasm/gif_decode_stb.cpp"
 #undef DecodeGif
 #define ORBILINE_HAVE_STB 1
 #endif

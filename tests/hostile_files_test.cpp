@@ -11,11 +11,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "fileio/paths.hpp"
-#include "fileio/replace.hpp"
-#include "fileio/small_file.hpp"
+#include "app/replay/demo.hpp"
+#include "game/fileio/paths.hpp"
+#include "game/fileio/replace.hpp"
+#include "game/fileio/small_file.hpp"
 #include "programs/cli.hpp"
-#include "replay/demo.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "app/replay/demo.hpp"
+#include "app/replay/replay.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "replay/demo.hpp"
-#include "replay/replay.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

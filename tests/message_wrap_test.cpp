@@ -1,7 +1,7 @@
 // Message-box text broken into lines that fit the screen.
 #include <gtest/gtest.h>
 
-#include "platform/media/media.hpp"
+#include "platform/compose/compose.hpp"
 
 namespace orbiline {
 namespace {

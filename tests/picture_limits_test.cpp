@@ -7,8 +7,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/decode/pictures.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "platform/media/media.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 #include "support/startup.hpp"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "shell/random.hpp"
+#include "game/core/random.hpp"
 
 namespace orbiline {
 namespace {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/state.hpp"
-#include "shell/random.hpp"
+#include "app/replay/state.hpp"
+#include "game/core/random.hpp"
 
 namespace orbiline {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay.hpp"
-#include "replay/trace.hpp"
+#include "app/replay/replay.hpp"
+#include "app/replay/trace.hpp"
 #include "support/demo_run.hpp"
 #include "support/fixture.hpp"
 #include "support/json.hpp"

@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <map>
 
-#include "platform/media/png.hpp"
-#include "replay/recorder.hpp"
-#include "replay/replay.hpp"
-#include "replay/trace.hpp"
+#include "app/replay/recorder.hpp"
+#include "app/replay/replay.hpp"
+#include "app/replay/trace.hpp"
+#include "platform/decode/png.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 #include "support/json.hpp"

@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <optional>
 
-#include "scores/scorefile.hpp"
+#include "game/scores/scorefile.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/media/media.hpp"
-#include "render/sheet.hpp"
+#include "game/render/sheet.hpp"
+#include "platform/decode/pictures.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/sound_clips.hpp"
-#include "replay/replay.hpp"
-#include "sound/detect.hpp"
+#include "app/replay/replay.hpp"
+#include "game/sound/detect.hpp"
+#include "platform/decode/sound_clips.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "replay/replay.hpp"
+#include "app/replay/replay.hpp"
 #include "support/fixture.hpp"
 #include "support/json.hpp"
 

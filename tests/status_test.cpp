@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "render/sheet.hpp"
+#include "game/render/sheet.hpp"
 #include "support/fixture.hpp"
 
 namespace orbiline {

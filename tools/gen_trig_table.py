@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes shell/trig_table.inc: sin and cos of every angle the game ever takes them of, as
+"""Writes game/core/trig_table.inc: sin and cos of every angle the game ever takes them of, as
 this machine's C library gives them (Python's math.sin and math.cos call it directly).
 
 The game's angles are few: an enemy on a wave path takes the sine of
@@ -9,13 +9,13 @@ k = 1..12. Every build looks these up instead of asking its own C library, whose
 may differ (the WebAssembly one does for about 7 % of them), so every build plays the same
 game. tests/trig_test.cpp checks the table against the C library and against the game.
 
-Usage: /usr/bin/python3 tools/gen_trig_table.py [OUT]   (default shell/trig_table.inc)
+Usage: /usr/bin/python3 tools/gen_trig_table.py [OUT]   (default game/core/trig_table.inc)
 """
 import math
 import os
 import sys
 
-FIELD_OUTER_H = 320            # shell/form1.hpp
+FIELD_OUTER_H = 320            # game/core/form1.hpp
 WAVE_STEPS = (360.0 / 64, 360.0 / 60, 360.0 / 180)
 
 

@@ -19,32 +19,32 @@ endmacro()
 # Game logic, and the small-file reader it shares with the picture loader: never SDL,
 # never a backend.
 set(core_files "")
-foreach(dir shell render player enemy boss scores fileio sound)
-  file(GLOB dir_files ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.hpp)
+foreach(dir core render player enemy boss scores fileio sound)
+  file(GLOB dir_files ${ROOT}/game/${dir}/*.cpp ${ROOT}/game/${dir}/*.hpp)
   list(APPEND core_files ${dir_files})
 endforeach()
 orbiline_refuse("${core_files}" "(SDL|platform/|app/)" "is game logic and must not include SDL, a backend or an application feature")
 
 # render/ is a library under the game: it never reaches up into a game folder.
-file(GLOB render_files ${ROOT}/render/*.cpp ${ROOT}/render/*.hpp)
-orbiline_refuse("${render_files}" "(shell|player|enemy|boss|scores|replay)/" "is in the render library and must not include a game folder")
+file(GLOB render_files ${ROOT}/game/render/*.cpp ${ROOT}/game/render/*.hpp)
+orbiline_refuse("${render_files}" "(game/(core|player|enemy|boss|scores)|app)/" "is in the render library and must not include a game folder")
 
-# platform/ holds backends and nothing else: what they show comes to them through render/.
+# platform/ holds backends and nothing else: what they show comes to them through game/render/.
 file(GLOB_RECURSE platform_files ${ROOT}/platform/*.cpp ${ROOT}/platform/*.hpp)
-orbiline_refuse("${platform_files}" "(replay|scores|shell|player|enemy|boss|app)/" "is a backend and must not include the game, the replay or an application feature")
-# Of sound/, a backend takes the list of sounds (sound/sounds.hpp) only, never the detector
+orbiline_refuse("${platform_files}" "(game/(core|player|enemy|boss|scores)|app)/" "is a backend and must not include the game, the replay or an application feature")
+# Of sound/, a backend takes the list of sounds (game/sound/sounds.hpp) only, never the detector
 # that reads the game's state.
-orbiline_refuse("${platform_files}" "sound/detect" "is a backend and must not include the game's sound detector")
+orbiline_refuse("${platform_files}" "game/sound/detect" "is a backend and must not include the game's sound detector")
 
-# Outside the game, SDL is only for platform/sdl/ and platform/media/ (and the tests of
+# Outside the game, SDL is only for platform/sdl/, platform/fonts/ and platform/decode/ (and the tests of
 # the SDL window in tests/window/): app/ reaches the window through platform/sdl/screen.hpp.
 file(GLOB_RECURSE non_sdl_files
-     ${ROOT}/sound/*.[ch]pp ${ROOT}/platform/headless/*.[ch]pp ${ROOT}/platform/input/*.[ch]pp
-     ${ROOT}/platform/web/*.[ch]pp ${ROOT}/replay/*.[ch]pp ${ROOT}/programs/replay/*.[ch]pp
+     ${ROOT}/game/sound/*.[ch]pp ${ROOT}/platform/compose/*.[ch]pp ${ROOT}/platform/settings/*.[ch]pp ${ROOT}/platform/headless/*.[ch]pp ${ROOT}/platform/input/*.[ch]pp
+     ${ROOT}/platform/web/*.[ch]pp ${ROOT}/app/replay/*.[ch]pp ${ROOT}/programs/replay/*.[ch]pp
      ${ROOT}/programs/web/*.[ch]pp ${ROOT}/app/*.[ch]pp
      ${ROOT}/tests/*.[ch]pp ${ROOT}/bench/*.[ch]pp)
 list(FILTER non_sdl_files EXCLUDE REGEX "/tests/window/")
-orbiline_refuse("${non_sdl_files}" "SDL" "must not include SDL (only platform/sdl/ and platform/media/ do)")
+orbiline_refuse("${non_sdl_files}" "SDL" "must not include SDL (only platform/sdl/, platform/fonts/ and platform/decode/ do)")
 
 if(layer_errors)
   # Indented lines come out as they are, one a file, never wrapped.

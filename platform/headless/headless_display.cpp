@@ -1,6 +1,7 @@
 #include "platform/headless/headless_display.hpp"
+#include "platform/decode/pictures.hpp"
 
-#include "render/timers.hpp"
+#include "game/render/timers.hpp"
 
 namespace orbiline {
 

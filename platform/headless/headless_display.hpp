@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/media.hpp"
-#include "render/display.hpp"
+#include "game/render/display.hpp"
+#include "platform/compose/compose.hpp"
+#include "platform/fonts/text.hpp"
 
 namespace orbiline {
 
@@ -62,7 +63,7 @@ public:
     bool scriptedTimers = false;
     struct IdleLimitReached {};
 
-    // One pump's timer ticks (render/timers.hpp).
+    // One pump's timer ticks (game/render/timers.hpp).
     void DeliverDueTimers();
     // The client area as a player would see it now.
     void Compose(Surface& out) { media::Compose(*window_, text_, out); }

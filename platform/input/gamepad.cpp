@@ -1,6 +1,6 @@
 #include "platform/input/gamepad.hpp"
 
-#include "render/display.hpp"
+#include "game/render/display.hpp"
 
 namespace orbiline {
 

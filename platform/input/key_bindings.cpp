@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "render/display.hpp"
+#include "game/render/display.hpp"
 
 namespace orbiline {
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <iterator>
 
-#include "render/display.hpp"
+#include "game/render/display.hpp"
 
 namespace orbiline {
 

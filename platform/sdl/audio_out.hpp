@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/sound_clips.hpp"
-#include "sound/sounds.hpp"
+#include "game/sound/sounds.hpp"
+#include "platform/decode/sound_clips.hpp"
 
 namespace orbiline {
 

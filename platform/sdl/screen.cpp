@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/media/dialog.hpp"
-#include "platform/media/fonts.hpp"
-#include "platform/media/pause_overlay.hpp"
+#include "platform/compose/dialog.hpp"
+#include "platform/compose/pause_overlay.hpp"
+#include "platform/fonts/fonts.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"

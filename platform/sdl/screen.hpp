@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/media.hpp"
+#include "game/render/controls.hpp"
+#include "game/render/surface.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/sdl/keymap.hpp"
 #include "platform/sdl/window_image.hpp"
-#include "render/controls.hpp"
-#include "render/surface.hpp"
 
 struct SDL_Window;
 struct SDL_Surface;

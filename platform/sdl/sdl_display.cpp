@@ -1,11 +1,12 @@
 #include "platform/sdl/sdl_display.hpp"
+#include "platform/decode/pictures.hpp"
 
 #include "platform/sdl/audio_out.hpp"
 
 #include <SDL2/SDL.h>
 #include <unistd.h>
 
-#include "platform/media/pause_overlay.hpp"
+#include "platform/compose/pause_overlay.hpp"
 #include "platform/sdl/title_hint.hpp"
 #include "platform/sdl/window_size.hpp"
 #include "platform/sdl/x11_wait.hpp"
@@ -17,9 +18,9 @@
 #include <cstring>
 #include <utility>
 
-#include "fileio/hash.hpp"
-#include "fileio/program_folder.hpp"
-#include "render/timers.hpp"
+#include "game/fileio/hash.hpp"
+#include "game/fileio/program_folder.hpp"
+#include "game/render/timers.hpp"
 
 namespace orbiline {
 

@@ -8,13 +8,14 @@
 #include <string>
 #include <utility>
 
+#include "game/render/display.hpp"
+#include "platform/compose/compose.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/input/gamepad.hpp"
-#include "platform/media/media.hpp"
 #include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
-#include "platform/sdl/settings.hpp"
 #include "platform/sdl/x11_wait.hpp"
-#include "render/display.hpp"
+#include "platform/settings/settings.hpp"
 
 union SDL_Event;
 
@@ -91,7 +92,7 @@ private:
     void CreateWindow();
     // Returns true when the screen must be presented again (exposed, resized).
     bool Dispatch(const SDL_Event& event);
-    // One pump's timer ticks (render/timers.hpp).
+    // One pump's timer ticks (game/render/timers.hpp).
     bool DeliverDueTimers();
     // Composes the client area; presents it if it changed or if `force`. True when it
     // was sent to the screen.

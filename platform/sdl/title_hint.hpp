@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "platform/media/media.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/sdl/keymap.hpp"
 
 namespace orbiline {

@@ -6,8 +6,8 @@
 
 #include <cstddef>
 
-#include "platform/media/media.hpp"
-#include "render/surface.hpp"
+#include "game/render/surface.hpp"
+#include "platform/compose/compose.hpp"
 
 struct SDL_Surface;
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <utility>
 
-#include "fileio/small_file.hpp"
-#include "platform/media/media.hpp"
+#include "game/fileio/small_file.hpp"
+#include "platform/decode/pictures.hpp"
 #include "platform/web/page.hpp"
 
 namespace orbiline::media {

@@ -8,8 +8,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/media/coverage.hpp"
-#include "platform/media/media.hpp"
+#include "platform/compose/coverage.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/web/page.hpp"
 
 namespace orbiline::media {

@@ -1,8 +1,8 @@
 #include "platform/web/page_box.hpp"
 
+#include "platform/compose/dialog.hpp"
 #include "platform/input/gamepad.hpp"
 #include "platform/input/page_keys.hpp"
-#include "platform/media/dialog.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_display.hpp"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/media/media.hpp"
+#include "platform/fonts/text.hpp"
 
 namespace orbiline::web {
 

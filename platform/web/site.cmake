@@ -11,11 +11,11 @@ list(JOIN PAGE_WAITS "\",\"" page_waits)
 # The compositor and the replay come from the libraries above; captions and pictures from
 # the browser (these objects take the place of the replay tool's font and decoder).
 add_executable(orbiline-web
-    programs/web/main.cpp programs/web/watch.cpp programs/web/settings.cpp platform/sdl/settings.cpp app/recording.cpp
-    app/game_sound.cpp platform/web/web_audio.cpp sound/detect.cpp sound/sounds.cpp
+    programs/web/main.cpp programs/web/watch.cpp programs/web/settings.cpp platform/settings/settings.cpp app/recording.cpp
+    app/game_sound.cpp platform/web/web_audio.cpp game/sound/detect.cpp game/sound/sounds.cpp
     platform/web/web_display.cpp platform/web/canvas_pixels.cpp platform/web/page_box.cpp platform/web/canvas_text.cpp
-    platform/web/browser_picture.cpp platform/media/pause_overlay.cpp platform/media/dialog.cpp platform/input/gamepad.cpp
-    platform/input/key_bindings.cpp platform/input/page_keys.cpp platform/media/wasm/png_none.cpp)
+    platform/web/browser_picture.cpp platform/compose/pause_overlay.cpp platform/compose/dialog.cpp platform/input/gamepad.cpp
+    platform/input/key_bindings.cpp platform/input/page_keys.cpp platform/decode/wasm/png_none.cpp)
 target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
                       LINK_DEPENDS "${PAGE_LIBRARY};${SOUND_LIBRARY}")
@@ -60,9 +60,9 @@ set(IPA_LICENCE /usr/share/doc/fonts-ipafont-gothic/copyright)
 set(GLYPHS ${CMAKE_BINARY_DIR}/glyphs.txt)
 set(DIGITS ${CMAKE_BINARY_DIR}/digits.txt)
 file(WRITE ${DIGITS} "0123456789-")
-file(GLOB GLYPH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/shell/*.cpp ${CMAKE_SOURCE_DIR}/scores/*.cpp
-     ${CMAKE_SOURCE_DIR}/player/*.cpp ${CMAKE_SOURCE_DIR}/enemy/*.cpp ${CMAKE_SOURCE_DIR}/boss/*.cpp
-     ${CMAKE_SOURCE_DIR}/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/media/*.cpp ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+file(GLOB GLYPH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/core/*.cpp ${CMAKE_SOURCE_DIR}/game/scores/*.cpp
+     ${CMAKE_SOURCE_DIR}/game/player/*.cpp ${CMAKE_SOURCE_DIR}/game/enemy/*.cpp ${CMAKE_SOURCE_DIR}/game/boss/*.cpp
+     ${CMAKE_SOURCE_DIR}/game/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/compose/*.cpp ${CMAKE_SOURCE_DIR}/platform/fonts/*.cpp ${CMAKE_SOURCE_DIR}/platform/decode/*.cpp ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
 add_custom_command(OUTPUT ${GLYPHS}
   COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web_glyphs.py ${CMAKE_SOURCE_DIR} > ${GLYPHS}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_glyphs.py ${GLYPH_SOURCES})

@@ -5,7 +5,7 @@
 #pragma once
 #include <vector>
 
-#include "sound/sounds.hpp"
+#include "game/sound/sounds.hpp"
 
 namespace orbiline {
 

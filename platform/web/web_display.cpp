@@ -1,4 +1,5 @@
 #include "platform/web/web_display.hpp"
+#include "platform/decode/pictures.hpp"
 
 #include <emscripten.h>
 
@@ -6,10 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/media/pause_overlay.hpp"
+#include "game/render/timers.hpp"
+#include "platform/compose/pause_overlay.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/page_box.hpp"
-#include "render/timers.hpp"
 
 namespace orbiline {
 

@@ -8,11 +8,12 @@
 #include <set>
 #include <string>
 
+#include "game/render/display.hpp"
+#include "platform/compose/compose.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/input/gamepad.hpp"
 #include "platform/input/page_keys.hpp"
-#include "platform/media/media.hpp"
 #include "platform/web/web_audio.hpp"
-#include "render/display.hpp"
 
 namespace orbiline {
 

@@ -12,16 +12,16 @@
 #include <exception>
 #include <string>
 
-#include "fileio/paths.hpp"
+#include "app/replay/replay.hpp"
+#include "game/fileio/paths.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
-#include "replay/replay.hpp"
 // The WebAssembly build of the tool writes no sound (it has no SDL to decode the clips).
 #ifndef ORBILINE_NO_WAV
-#include "platform/media/sound_clips.hpp"
+#include "game/core/form1.hpp"
+#include "game/sound/detect.hpp"
+#include "platform/decode/sound_clips.hpp"
 #include "programs/replay/wav_file.hpp"
-#include "shell/form1.hpp"
-#include "sound/detect.hpp"
 #endif
 
 namespace {

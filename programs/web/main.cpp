@@ -12,14 +12,14 @@
 
 #include "app/game_sound.hpp"
 #include "app/recording.hpp"
+#include "game/core/captions.hpp"
+#include "game/core/form1.hpp"
 #include "platform/input/page_keys.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_audio.hpp"
 #include "platform/web/web_display.hpp"
 #include "programs/web/settings.hpp"
 #include "programs/web/watch.hpp"
-#include "shell/captions.hpp"
-#include "shell/form1.hpp"
 
 namespace {
 const char* const kPictures = "/game";

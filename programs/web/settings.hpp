@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "platform/sdl/settings.hpp"
+#include "platform/settings/settings.hpp"
 
 namespace orbiline::web {
 

@@ -7,18 +7,20 @@
 #include <string>
 #include <string_view>
 
-#include "fileio/paths.hpp"
+#include "app/replay/replay.hpp"
+#include "game/core/form1.hpp"
+#include "game/fileio/paths.hpp"
+#include "game/scores/scorefile.hpp"
+#include "game/sound/detect.hpp"
+#include "platform/compose/compose.hpp"
+#include "platform/compose/pause_overlay.hpp"
+#include "platform/decode/pictures.hpp"
+#include "platform/fonts/text.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/input/page_keys.hpp"
-#include "platform/media/media.hpp"
-#include "platform/media/pause_overlay.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/page_box.hpp"
 #include "platform/web/web_display.hpp"
-#include "replay/replay.hpp"
-#include "scores/scorefile.hpp"
-#include "shell/form1.hpp"
-#include "sound/detect.hpp"
 
 namespace orbiline::web {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/media/font_choice.hpp"
+#include "platform/fonts/font_choice.hpp"
 
 using orbiline::media::CaptionFaces;
 

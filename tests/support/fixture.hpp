@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "game/core/form1.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "shell/form1.hpp"
 
 namespace orbiline::testing {
 

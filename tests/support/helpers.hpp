@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/form1.hpp"
+#include "game/core/form1.hpp"
 
 namespace orbiline::testing {
 

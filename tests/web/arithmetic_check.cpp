@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "shell/numeric.hpp"
-#include "shell/trig.hpp"
+#include "game/core/numeric.hpp"
+#include "game/core/trig.hpp"
 
 int main() {
     using namespace orbiline;

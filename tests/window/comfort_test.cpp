@@ -16,8 +16,8 @@
 
 #include "platform/input/gamepad.hpp"
 #include "platform/sdl/sdl_display.hpp"
-#include "platform/sdl/settings.hpp"
 #include "platform/sdl/window_size.hpp"
+#include "platform/settings/settings.hpp"
 #include "support/fixture.hpp"
 
 namespace orbiline {

@@ -15,9 +15,9 @@
 #include <unistd.h>
 
 #include "app/recording.hpp"
+#include "app/replay/demo.hpp"
 #include "platform/headless/headless_display.hpp"
-#include "platform/sdl/settings.hpp"
-#include "replay/demo.hpp"
+#include "platform/settings/settings.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 

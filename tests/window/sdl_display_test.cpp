@@ -18,8 +18,8 @@
 #include <functional>
 #include <vector>
 
+#include "game/scores/save_hold.hpp"
 #include "platform/sdl/sdl_display.hpp"
-#include "scores/save_hold.hpp"
 
 namespace orbiline {
 namespace {

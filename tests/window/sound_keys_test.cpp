@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "game/render/display.hpp"
 #include "platform/sdl/audio_out.hpp"
 #include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/title_hint.hpp"
-#include "render/display.hpp"
 
 namespace orbiline {
 namespace {

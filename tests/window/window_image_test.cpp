@@ -10,8 +10,8 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/media/dialog.hpp"
-#include "platform/media/pause_overlay.hpp"
+#include "platform/compose/dialog.hpp"
+#include "platform/compose/pause_overlay.hpp"
 #include "platform/sdl/screen.hpp"
 #include "platform/sdl/window_image.hpp"
 #include "platform/sdl/x11_wait.hpp"

@@ -1,2 +1,2 @@
 // A backend that reaches into the replay: the layers test expects it refused.
-#include "replay/replay.hpp"
+#include "app/replay/replay.hpp"
