@@ -43,8 +43,8 @@ std::string SettingsPath() {
 WindowSettings ParseSettings(const std::string& text, bool* ok) {
     WindowSettings s;
     *ok = false;
-    enum Section { kNone, kWindow, kSound, kKeys, kGame } section = kNone;
-    bool seen[5] = {};
+    enum Section { kNone, kWindow, kSound, kKeys, kGame, kBoard } section = kNone;
+    bool seen[6] = {};
     bool haveScale = false, haveFullscreen = false, haveVolume = false, haveMute = false;
     bool haveLanguage = false, haveFit = false;
     for (size_t start = 0; start < text.size();) {
@@ -58,6 +58,7 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
                       : line == "[sound]" ? kSound
                       : line == "[keys]"  ? kKeys
                       : line == "[game]"  ? kGame
+                      : line == "[board]" ? kBoard
                                           : kNone;
             if (section == kNone || seen[section]) return {};
             seen[section] = true;
@@ -70,6 +71,10 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
         if (section == kKeys) {
             if (key.empty()) return {};
             s.keys.emplace_back(key, value);
+        } else if (section == kBoard) {
+            std::string& field = key == "url" ? s.boardUrl : s.boardName;
+            if ((key != "url" && key != "name") || value.empty() || !field.empty()) return {};
+            field = value;
         } else if (section == kGame) {
             if (key != "language" || haveLanguage || (value != "ja" && value != "en")) return {};
             s.language = value;
@@ -94,7 +99,7 @@ WindowSettings ParseSettings(const std::string& text, bool* ok) {
             return {};
         }
     }
-    if (!seen[kWindow] && !seen[kSound] && !seen[kKeys] && !seen[kGame]) return {};
+    if (!seen[kWindow] && !seen[kSound] && !seen[kKeys] && !seen[kGame] && !seen[kBoard]) return {};
     if (seen[kWindow] && !(haveScale && haveFullscreen) && !(haveFit && !haveScale && !haveFullscreen))
         return {};
     if (seen[kSound] && !(haveVolume && haveMute)) return {};
@@ -132,6 +137,11 @@ std::string FormatSettings(const WindowSettings& s) {
         for (const auto& [action, names] : s.keys) text += action + "=" + names + "\n";
     }
     if (!s.language.empty()) text += "[game]\nlanguage=" + s.language + "\n";
+    if (!s.boardUrl.empty() || !s.boardName.empty()) {
+        text += "[board]\n";
+        if (!s.boardUrl.empty()) text += "url=" + s.boardUrl + "\n";
+        if (!s.boardName.empty()) text += "name=" + s.boardName + "\n";
+    }
     return text;
 }
 

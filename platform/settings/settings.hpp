@@ -1,7 +1,8 @@
 // The settings the player chose (fullscreen, window scale, sound volume and mute, keys),
 // how fullscreen fits the picture, which the player sets by hand ([window] fit=sharp),
 // kept in $XDG_CONFIG_HOME/orbiline/settings.ini (default ~/.config/orbiline/), and the
-// game's language, which the player sets there by hand ([game] language=en).
+// game's language, which the player sets there by hand ([game] language=en), and the board
+// of ranked play ([board] url=..., name=...).
 #pragma once
 #include <cstddef>
 #include <string>
@@ -25,6 +26,9 @@ struct WindowSettings {
     // [window] fit=sharp: fullscreen fills the screen's height (or width) with sharp pixels of
     // unequal sizes; fit=whole (the default): the largest whole factor, with wider borders.
     bool sharpFit = false;
+    // [board], set by hand: the board ranked games are played for, and the name they go under.
+    std::string boardUrl{};
+    std::string boardName{};
     bool operator==(const WindowSettings&) const = default;
 };
 
@@ -34,7 +38,8 @@ std::string SettingsPath();
 // Reads the file. A missing file gives the defaults silently; a damaged, empty or
 // unknown one gives the defaults and one line in *warning. The sections [window]
 // (scale, fullscreen) and [sound] (volume, mute) are each whole or absent, but for
-// [window]'s fit, which may also stand alone; [keys] holds any `action = names` lines,
+// [window]'s fit, which may also stand alone; [board] holds url and name, either or both;
+// [keys] holds any `action = names` lines,
 // judged one by one when the keys are set up.
 WindowSettings ParseSettings(const std::string& text, bool* ok);
 WindowSettings LoadSettings(const std::string& path, std::string* warning);

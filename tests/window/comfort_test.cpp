@@ -169,6 +169,49 @@ TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
     EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "ja"}));
 }
 
+// The board of ranked play is set by hand: [board] with url, name or both, alone or beside
+// the other sections, kept when the window's next change rewrites the file; an unknown key, an
+// empty value or a key given twice spoils the file as any damaged value does.
+TEST_F(SettingsFile, BoardByHandAndKeptAcrossChanges) {
+    WindowSettings both;
+    both.boardUrl = "http://127.0.0.1:8080";
+    both.boardName = "Ada L";
+    WindowSettings urlOnly;
+    urlOnly.boardUrl = "http://127.0.0.1:8080";
+    const struct {
+        std::string text;
+        WindowSettings want;
+    } good[] = {
+        {"[board]\nurl=http://127.0.0.1:8080\nname = Ada L\n", both},
+        {"[board]\nname=Ada L\nurl = http://127.0.0.1:8080\n[game]\nlanguage=ja\n",
+         [&] {
+             WindowSettings s = both;
+             s.language = "ja";
+             return s;
+         }()},
+        {FormatSettings({}) + "[board]\nurl=http://127.0.0.1:8080\n", urlOnly},
+    };
+    for (const auto& c : good) {
+        Write(c.text);
+        std::string warning;
+        EXPECT_EQ(LoadSettings(path, &warning), c.want) << c.text;
+        EXPECT_EQ(warning, "") << c.text;
+    }
+    for (const char* bad : {"[board]\nurl=\n", "[board]\nurl=a\nurl=b\n", "[board]\nhost=a\n",
+                            "[board]\nname=a\n[board]\nurl=b\n"}) {
+        Write(bad);
+        std::string warning;
+        EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{}) << bad;
+        EXPECT_NE(warning, "") << bad;
+    }
+    WindowSettings changed = both;
+    changed.scale = 3;
+    std::string error, warning;
+    ASSERT_TRUE(SaveSettings(path, changed, &error)) << error;
+    EXPECT_EQ(LoadSettings(path, &warning), changed);
+    EXPECT_EQ(FormatSettings({2, true}).find("[board]"), std::string::npos) << "no board, no section";
+}
+
 // How fullscreen fits the picture is set by hand: fit alone or beside the window's two lines,
 // kept when the window's next change rewrites the file; a damaged fit spoils the file as any
 // damaged window value does.
