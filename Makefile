@@ -14,7 +14,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(2)
 BUILD = cmake --build $(1) -j $(JOBS) $(2)
 CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS) $(2)
-WITH_TESTS = -DORBILINE_TESTS=ON -DORBILINE_BENCH=ON
+WITH_TESTS = -DORBILINE_TESTS=ON -DORBILINE_BENCH=ON -DORBILINE_BOARD=ON
 
 .PHONY: run check test deb web
 
@@ -27,13 +27,13 @@ run:
 # Unit tests and demos only: the tests labelled slow (real windows, the package, fuzzing,
 # the long soak) are left to make test.
 check:
-	tools/install-deps.sh play test
+	tools/install-deps.sh play test board
 	$(call CONFIGURE,$(BUILD_DIR),$(WITH_TESTS))
 	$(call BUILD,$(BUILD_DIR))
 	$(call CTEST,$(BUILD_DIR),-LE slow)
 
 test:
-	tools/install-deps.sh play test package web
+	tools/install-deps.sh play test package web board
 	$(call CONFIGURE,$(BUILD_DIR),$(WITH_TESTS))
 	$(call BUILD,$(BUILD_DIR))
 	$(call CTEST,$(BUILD_DIR))

@@ -2,7 +2,7 @@
 # Installs the Debian packages a job needs, if any are missing: with apt-get when run
 # as root, otherwise prints the one command to run.
 #
-#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web, regen, bench
+#   tools/install-deps.sh [PROFILE...]     PROFILE: play (the default), test, package, web, regen, bench, board
 #
 # The lists live here only; add to the profile that needs a package rather than
 # installing it by hand. No name is tied to one Debian release.
@@ -46,12 +46,17 @@ profile_packages() {
             # the page's caption face, cut down (pyftsubset); the real-browser test
             echo fonttools chromium chromium-driver python3-selenium
             ;;
+        board)
+            # the scoreboard server: HTTP, JSON, its two databases; PostgreSQL itself and
+            # the load tool for its tests and figures
+            echo libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql wrk
+            ;;
         regen)
             # tools/gen_sounds.sh: the committed sound effects
             echo sox
             ;;
         *)
-            echo "install-deps: unknown profile '$1' (play, test, package, web, regen, bench)" >&2
+            echo "install-deps: unknown profile '$1' (play, test, package, web, regen, bench, board)" >&2
             return 2
             ;;
     esac

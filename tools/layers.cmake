@@ -46,6 +46,11 @@ file(GLOB_RECURSE non_sdl_files
 list(FILTER non_sdl_files EXCLUDE REGEX "/tests/window/")
 orbiline_refuse("${non_sdl_files}" "SDL" "must not include SDL (only platform/sdl/, platform/fonts/ and platform/decode/ do)")
 
+# The board's domain (board/) sees no backend: storage, HTTP and the sandbox reach it through
+# its interfaces, and it sees no game code either (the replay judges in another process).
+file(GLOB board_files ${ROOT}/board/*.cpp ${ROOT}/board/*.hpp)
+orbiline_refuse("${board_files}" "(platform/|app/|game/|programs/|SDL|httplib|sqlite3|libpq|postgresql/)" "is the board's domain and must not include a backend or the game")
+
 if(layer_errors)
   # Indented lines come out as they are, one a file, never wrapped.
   message(FATAL_ERROR "Includes across the layers:\n${layer_errors}")
