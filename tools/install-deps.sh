@@ -18,9 +18,13 @@ profile_packages() {
             echo xfonts-base
             # orbiline-replay --wav writes WAV files
             echo libsndfile1-dev
+            # ranked play: HTTP to the board (libcurl, loaded only when a board is named), its JSON
+            echo libcurl4-openssl-dev nlohmann-json3-dev
             ;;
         test)
             echo libgtest-dev libbenchmark-dev python3
+            # a small board of the tests' own for the ranked client
+            echo libcpp-httplib-dev
             # the real-window tests: a private X server, window control, screenshots
             echo xvfb xdotool x11-utils imagemagick python3-pil
             # a window manager for the fullscreen test, as players have one

@@ -22,6 +22,11 @@
 #include "game/sound/detect.hpp"
 #include "platform/decode/sound_clips.hpp"
 #include "programs/replay/wav_file.hpp"
+// --submit: the desktop tool's too.
+#include "app/board/board_client.hpp"
+#include "app/replay/demo.hpp"
+#include "game/fileio/small_file.hpp"
+#include "platform/settings/settings.hpp"
 #endif
 
 namespace {
@@ -39,10 +44,61 @@ const orbiline::cli::Program kProgram{
         {"--png-every", "K", "only every K-th frame's picture (default 1)"},
         {"--wav", "FILE",
          "also write the game's sound to FILE (WAV; the sounds are taken from beside the pictures)"},
+        {"--submit", "URL",
+         "send the ranked recording DEMO to the board at URL instead of replaying it, and print its verdict"},
+        {"--name", "NAME", "with --submit: the name on the board (default: [board] name in settings.ini)"},
     },
 };
 
 int BadArguments(const std::string& message) { return orbiline::cli::Fail(kProgram, message); }
+
+#ifndef ORBILINE_NO_WAV
+// --submit: the recording to the board, then its verdict. 0 ranked, 4 rejected, 5 no verdict
+// yet, 1 not submitted (the board unreachable or refusing it), 2 bad arguments.
+int Submit(const orbiline::cli::Arguments& args, const std::string& demoPath) {
+    std::string why;
+    const std::string base = orbiline::board::BaseUrl(args.Value("--submit"), &why);
+    if (base.empty()) return BadArguments(why);
+    std::string name = args.Value("--name");
+    if (name.empty()) {
+        std::string warning;
+        name = orbiline::LoadSettings(orbiline::SettingsPath(), &warning).boardName;
+        if (!warning.empty()) std::fprintf(stderr, "orbiline-replay: %s\n", warning.c_str());
+        if (name.empty())
+            return BadArguments("--submit needs a name: --name NAME, or [board] name in settings.ini");
+    }
+    if (const std::string problem = orbiline::board::NameProblem(name); !problem.empty())
+        return BadArguments("the name \"" + name + "\" would be refused: " + problem);
+    std::string recording;
+    const orbiline::fileio::ReadResult read =
+        orbiline::fileio::ReadFile(demoPath, {orbiline::replay::kMaxDemoBytes}, &recording);
+    if (!read.ok) return BadArguments("cannot read \"" + demoPath + "\": " + read.error);
+    orbiline::net::Client http;
+    if (!http.Unavailable().empty()) {
+        std::fprintf(stderr, "orbiline-replay: %s\n", http.Unavailable().c_str());
+        return 1;
+    }
+    const orbiline::board::Outcome outcome =
+        orbiline::board::SubmitAndWait(http, base, name, std::move(recording), 60000);
+    if (!outcome.submitted) {
+        std::fprintf(stderr, "orbiline-replay: %s: %s\n", demoPath.c_str(),
+                     orbiline::board::ProblemText(outcome.problem, true).c_str());
+        return 1;
+    }
+    const orbiline::board::Verdict& v = outcome.verdict;
+    std::printf("%s: game %lld: %s\n", demoPath.c_str(), static_cast<long long>(v.id),
+                orbiline::board::VerdictText(v, true).c_str());
+    if (!outcome.problem.code.empty())
+        std::fprintf(stderr, "orbiline-replay: %s\n",
+                     orbiline::board::ProblemText(outcome.problem, true).c_str());
+    switch (v.status) {
+        case orbiline::board::Verdict::Status::Verified: return 0;
+        case orbiline::board::Verdict::Status::Rejected: return 4;
+        case orbiline::board::Verdict::Status::Pending: break;
+    }
+    return 5;
+}
+#endif
 
 // A folder of its own for the high scores a replay writes, gone when the run is over.
 class ScratchFolder {
@@ -93,6 +149,17 @@ int main(int argc, char** argv) {
                             args.operands[1] + "\")");
     const std::string demoPath = args.operands.empty() ? std::string() : args.operands[0];
     if (demoPath.empty()) return BadArguments("no demo file given");
+    if (args.Has("--name") && !args.Has("--submit")) return BadArguments("--name goes with --submit");
+    if (args.Has("--submit")) {
+        for (const char* other : {"--check", "--folder", "--png", "--png-every", "--wav"})
+            if (args.Has(other))
+                return BadArguments(std::string("--submit replays nothing; leave out ") + other);
+#ifndef ORBILINE_NO_WAV
+        return Submit(args, demoPath);
+#else
+        return BadArguments("this build submits nothing: --submit is the desktop tool's");
+#endif
+    }
     const bool check = args.Has("--check");
     if (check && !options.pngDir.empty()) return BadArguments("--check writes no pictures; leave out --png");
 
