@@ -1,6 +1,6 @@
 // orb_present (platform/web/page.hpp): the game's 0x00RRGGBB pixels become the canvas's RGBA
 // bytes here, in one buffer the page draws from without a copy of its own (orb_canvas_put
-// in platform/web/library_orbiline.js).
+// in platform/web/library_canvas.js).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

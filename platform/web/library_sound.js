@@ -53,10 +53,10 @@ var LibrarySound = {
 
   // The clips are fetched once the first picture is drawn: no sound plays before a key
   // press, and two dozen responses would otherwise share the page's start with the program.
-  orb_sound_files__deps: ['$SND', '$ORB'],
+  orb_sound_files__deps: ['$SND', '$CANVAS'],
   orb_sound_files: function(urls) {
     SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; });
-    ORB.afterFirstImage(function() {
+    CANVAS.afterFirstImage(function() {
       SND.urls.forEach(function(url, i) {
         fetch(url).then(function(r) {
           if (!r.ok) throw new Error(url + ': ' + r.status);

@@ -1,4 +1,4 @@
-// The page's side of the web display, in platform/web/library_orbiline.js. The functions
+// The page's side of the web display, in platform/web/library_*.js (one script a job). The functions
 // marked "waits" pause the program until the page resumes it.
 #pragma once
 #include <cstdint>

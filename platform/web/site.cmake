@@ -2,8 +2,27 @@
 # build-web/site/. Included from cmake/web.cmake after the libraries it shares.
 
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-set(PAGE_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/library_orbiline.js)
-set(SOUND_LIBRARY ${CMAKE_SOURCE_DIR}/platform/web/library_sound.js)
+# The page's side of the display, one script a job, and the event table both sides share
+# (platform/web/page_events.hpp), written out as the scripts' ORB_EVENT.
+set(PAGE_LIBRARIES)
+foreach(job input canvas box store sound)
+  list(APPEND PAGE_LIBRARIES ${CMAKE_SOURCE_DIR}/platform/web/library_${job}.js)
+endforeach()
+set(EVENTS_HEADER ${CMAKE_SOURCE_DIR}/platform/web/page_events.hpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${EVENTS_HEADER})
+file(READ ${EVENTS_HEADER} events_text)
+string(REGEX MATCHALL "X\\([A-Za-z]+, [0-9]+\\)" events "${events_text}")
+if(NOT events)
+  message(FATAL_ERROR "no events in ${EVENTS_HEADER}")
+endif()
+list(TRANSFORM events REPLACE "X\\(([A-Za-z]+), ([0-9]+)\\)" "\\1: \\2")
+list(JOIN events ", " events)
+set(EVENTS_LIBRARY ${CMAKE_BINARY_DIR}/library_events.js)
+file(CONFIGURE OUTPUT ${EVENTS_LIBRARY} CONTENT "// Written by platform/web/site.cmake from platform/web/page_events.hpp.
+mergeInto(LibraryManager.library, {$ORB_EVENT: {${events}}});
+")
+list(PREPEND PAGE_LIBRARIES ${EVENTS_LIBRARY})
+list(TRANSFORM PAGE_LIBRARIES PREPEND "SHELL:--js-library " OUTPUT_VARIABLE page_library_options)
 # Every page function the program waits in.
 set(PAGE_WAITS orb_wait orb_sleep orb_msgbox orb_picture_decode orb_store_open orb_store_persist orb_store_lock)
 list(JOIN PAGE_WAITS "\",\"" page_waits)
@@ -18,10 +37,10 @@ add_executable(orbiline-web
     platform/input/key_bindings.cpp platform/input/page_keys.cpp platform/decode/wasm/png_none.cpp)
 target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
-                      LINK_DEPENDS "${PAGE_LIBRARY};${SOUND_LIBRARY}")
+                      LINK_DEPENDS "${PAGE_LIBRARIES}")
 # ASYNCIFY: the frame loops keep their shape and wait in the page's functions.
 target_link_options(orbiline-web PRIVATE
-    "SHELL:--js-library ${PAGE_LIBRARY}" "SHELL:--js-library ${SOUND_LIBRARY}"
+    ${page_library_options}
     -sASYNCIFY -sASYNCIFY_IMPORTS=[\"${page_waits}\"] -sASYNCIFY_STACK_SIZE=65536
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
     -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\",\"allocateUTF8\",\"UTF8ToString\"])

@@ -13,6 +13,7 @@
 #include "platform/fonts/text.hpp"
 #include "platform/input/gamepad.hpp"
 #include "platform/input/page_keys.hpp"
+#include "platform/web/page_events.hpp"
 #include "platform/web/web_audio.hpp"
 
 namespace orbiline {
@@ -50,20 +51,10 @@ public:
     // True while the mute notice is shown.
     bool MuteNoticeShown() const { return muteNoticeUntil_ > 0; }
 
-    // Page events, as the page queues them (platform/web/library_orbiline.js). Keys come
-    // by their number in the page's key table (platform/input/page_keys.hpp).
-    enum EventType {
-        kNone = 0,
-        kKeyDown,  // key, repeat
-        kKeyUp,    // key
-        kMute,     // a mute key or the page's sound button
-        kFocusLost,
-        kPadButton,
-        kPadStick,
-        kPadGone,
-        kMouseDown,
-        kMouseUp
-    };
+    // Page events, as the page queues them (platform/web/page_events.hpp).
+#define ORB_PAGE_EVENT_ENUM(name, number) k##name = number,
+    enum EventType { ORB_PAGE_EVENTS(ORB_PAGE_EVENT_ENUM) };
+#undef ORB_PAGE_EVENT_ENUM
     struct Event {
         int type, a, b, c;
     };
