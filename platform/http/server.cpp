@@ -239,7 +239,7 @@ struct Server::Impl {
             std::string body;
             bool too_large = false, too_slow = false;
             auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.body_timeout_s);
-            reader([&](const char* data, size_t length) {
+            bool whole = reader([&](const char* data, size_t length) {
                 if (body.size() + length > max) {
                     too_large = true;
                     return false;
@@ -253,7 +253,8 @@ struct Server::Impl {
             });
             if (too_large)
                 return refuse(413, "too_large", "a recording is at most " + std::to_string(max) + " bytes");
-            if (too_slow) return refuse(408, "bad_request", "the body took too long to arrive");
+            if (too_slow || !whole)
+                return refuse(408, "bad_request", "the body did not arrive whole in time");
             if (body.empty()) return error(res, 400, "bad_request", "the body must be a ranked recording");
             int64_t id = service.submit(name, body);
             res.set_header("Location", "/api/games/" + std::to_string(id));

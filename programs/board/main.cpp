@@ -30,7 +30,7 @@ const cli::Program program{
         {"--site", "DIR", "also serve the files of DIR at / (the browser build)"},
         {"--trusted-proxy", "ADDRESSES",
          "reverse proxies (comma-separated) whose X-Forwarded-For names the client"},
-        {"--workers", "N", "verifying threads (default: the number of cores)"},
+        {"--workers", "N", "verifying threads (default: the number of cores; 0: serve only)"},
         {"--replay", "PROGRAM", "the orbiline-replay that verifies (default: the one beside this program)"},
         {"--scratch", "DIR", "where the verifier's scratch folders go (default: $TMPDIR or /tmp)"},
         {"--max-body", "BYTES", "the largest recording accepted (default 16777216)"},
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         std::function<void(int64_t)> set;
     };
     const Numeric numerics[] = {
-        {"--workers", 1, 256, [&](int64_t v) { workers = v; }},
+        {"--workers", 0, 256, [&](int64_t v) { workers = v; }},
         {"--max-body", 1024, 1ll << 30, [&](int64_t v) { config.max_body = v; }},
         {"--max-frames", 1, 100000000, [&](int64_t v) { config.max_frames = v; }},
         {"--ticket-lifetime", 1, 30 * 86400, [&](int64_t v) { config.ticket_ms = v * 1000; }},
