@@ -6,6 +6,7 @@
 #                UndefinedBehaviorSanitizer
 #   make deb     the Debian package
 #   make web     the WebAssembly build in build-web/
+#   make board   the scoreboard server with the browser build as its site, on http://127.0.0.1:8080/
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 WEB_DIR ?= build-web
@@ -16,7 +17,7 @@ BUILD = cmake --build $(1) -j $(JOBS) $(2)
 CTEST = cd $(1) && ctest --output-on-failure -j $(JOBS) $(2)
 WITH_TESTS = -DORBILINE_TESTS=ON -DORBILINE_BENCH=ON -DORBILINE_BOARD=ON
 
-.PHONY: run check test deb web
+.PHONY: run check test deb web board
 
 run:
 	tools/install-deps.sh play
@@ -52,3 +53,12 @@ web:
 	tools/install-deps.sh web
 	NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B $(WEB_DIR) -DCMAKE_BUILD_TYPE=Release
 	NODE_PATH=/usr/share/nodejs $(call BUILD,$(WEB_DIR))
+
+# The scoreboard server and the page it serves, on the loopback address only; the database
+# stays in build/board.sqlite between runs.
+board:
+	tools/install-deps.sh play board
+	$(call CONFIGURE,$(BUILD_DIR),-DORBILINE_BOARD=ON)
+	$(call BUILD,$(BUILD_DIR),--target orbiline-board orbiline-replay)
+	$(MAKE) web
+	./$(BUILD_DIR)/orbiline-board --db $(BUILD_DIR)/board.sqlite --listen 127.0.0.1:8080 --site $(WEB_DIR)/site

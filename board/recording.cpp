@@ -46,7 +46,7 @@ RecordingScan scan_recording(std::string_view body) {
         // Event lines start with a digit: the many of them are passed over at once.
         if (line.empty() || (line[0] >= '0' && line[0] <= '9')) continue;
         auto w = words(line);
-        if (w.size() == 2 && w[0] == "ticket" && lower_hex(w[1], 32) && scan.ticket.empty()) {
+        if (w.size() >= 2 && w[0] == "ticket" && lower_hex(w[1], 32) && scan.ticket.empty()) {
             scan.ticket = std::string(w[1]);
         } else if (w.size() == 2 && w[0] == "frames") {
             int64_t n = 0;

@@ -10,7 +10,7 @@ namespace board {
 
 struct RecordingScan {
     bool text = false;         // no NUL or other control bytes but tab, CR and LF
-    std::string ticket;        // the `ticket` line's 32 hex digits, empty when none
+    std::string ticket;        // the id of the `ticket ID SEED MODE` line, empty when none
     int64_t frames = -1;       // the last `frames` line, -1 when none
     bool frames_huge = false;  // a `frames` value past int64
 };

@@ -95,7 +95,8 @@ class Server:
 def game(t, score=100, frames=10, end="gameover", keys=None, mode=None, seed=None, extra=""):
     """A recording the stand-in verifier judges (stand_in_verifier.py)."""
     keys = keys if keys is not None else ["%d down Z" % random.getrandbits(48)]
-    lines = ["ticket " + t["ticket"], "mode " + (mode or t["mode"]), "seed " + (seed or t["seed"]),
+    lines = ["ticket %s %s %s" % (t["ticket"], seed or t["seed"], mode or t["mode"]), "mode " + (mode or t["mode"]),
+             "seed " + (seed or t["seed"]),
              "score %d" % score, "frames %d" % frames, "end " + end]
     lines += ["key " + k for k in keys]
     return ("\n".join(lines) + "\n" + extra).encode()
