@@ -3,6 +3,9 @@
 #include "board/names.hpp"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <nlohmann/json.hpp>
 
 #include <chrono>
@@ -341,6 +344,13 @@ Server::Server(board::Service& service, board::Store& store, Options options)
     s.set_write_timeout(o.read_timeout_s, 0);
     s.set_keep_alive_timeout(o.keep_alive_s);
     s.set_keep_alive_max_count(100);
+    // Accepted sockets inherit the listening socket's options: without TCP_NODELAY a small
+    // answer written in two parts waits for the client's delayed ACK (40 ms).
+    s.set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    });
     s.set_default_headers({{"X-Content-Type-Options", "nosniff"}, {"Referrer-Policy", "no-referrer"}});
     s.set_file_extension_and_mimetype_mapping("wasm", "application/wasm");
     s.set_file_extension_and_mimetype_mapping("demo", "text/plain");
