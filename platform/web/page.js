@@ -74,13 +74,6 @@
     else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
   };
 
-  const bytesToBase64 = (bytes) => {
-    let s = '';
-    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
-    return btoa(s);
-  };
-  const base64ToBytes = (text) => Uint8Array.from(atob(text), (c) => c.charCodeAt(0));
-
   // The demo links follow what the save folder holds.
   const urls = {};
   const refreshLinks = () => {
@@ -101,14 +94,20 @@
     }
   };
 
-  // A demo to watch: the page starts again and plays it instead of a game.
+  // A demo to watch: the page starts again and plays it instead of a game. The demo waits
+  // in the browser's store meanwhile, within the desktop's limit for a demo.
+  const maxDemoBytes = 32 << 20;
   const watch = async (file) => {
     if (!file) return;
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (file.size > maxDemoBytes) {
+      say('This demo is larger than a demo can be (32 MiB): it is not watched.');
+      return;
+    }
     try {
-      sessionStorage.setItem(watchKey, bytesToBase64(bytes));
+      await Module.keepWatch(new Uint8Array(await file.arrayBuffer()));
+      sessionStorage.setItem(watchKey, '1');
     } catch (e) {
-      say('This demo is too large to watch here.');
+      say('This demo cannot be watched here: ' + e);
       return;
     }
     location.reload();
@@ -197,11 +196,14 @@
     preRun: [async () => {
       const FS = Module.FS;
       FS.mkdirTree('/game');
-      if (watched) FS.writeFile('/watch.demo', base64ToBytes(watched));
-      // The pictures and the caption faces are ready before the game asks for them.
+      // The pictures, the caption faces and a demo to watch are ready before the game asks
+      // for them.
       Module.addRunDependency('page');
       try {
+        const demo = watched ? Module.takeWatch() : null;
         const [loaded] = await Promise.all([Promise.all(pictures), Promise.all(faces)]);
+        const bytes = await demo;
+        if (bytes) FS.writeFile('/watch.demo', bytes);
         performance.mark('orbiline: pictures and faces');
         for (const p of loaded) FS.writeFile('/game/' + p.name, p.bytes);
         say('');

@@ -27,6 +27,10 @@ std::shared_ptr<const Image> WebDisplay::LoadPicture(const std::string& path, st
 }
 
 void WebDisplay::MsgBox(const std::string& text) {
+    // A box that follows a box of the same frame with no pump between comes at the game's
+    // end, after its save: a page closed from here on has only that end left to record.
+    gameEnding_ = saveLocked_;
+    inBox_ = true;
     // The game's boxes come at its end, around the high-score save, or before it exits: what
     // the page holds is written before each box, and after it the game goes on under the
     // lock all of this page's tabs share, with the table as the browser holds it now. The
@@ -39,6 +43,15 @@ void WebDisplay::MsgBox(const std::string& text) {
         Dispatch({e.type, e.a, e.b, e.c});
     orb_store_lock("Dat.dat");
     saveLocked_ = true;
+    inBox_ = false;
+}
+
+void WebDisplay::PageClosing() {
+    if (!hooks_) return;
+    if (gameEnding_)
+        hooks_->Ending(0);
+    else
+        hooks_->Closed(inBox_);
 }
 
 void WebDisplay::DoEvents() {
@@ -46,6 +59,7 @@ void WebDisplay::DoEvents() {
         orb_store_persist();
         saveLocked_ = false;
     }
+    gameEnding_ = false;
     const bool wasInPlay = inPlay_;
     inPlay_ = true;
     bool force = PollAll();

@@ -60,6 +60,9 @@ public:
     };
     // Handles one event; true when the picture must be shown again. Public for the tests.
     bool Dispatch(const Event& e);
+    // The page is going away (a reload, the tab closed): the game's recording is completed
+    // as a closed window's is, or as the game's own end once its save is done.
+    void PageClosing();
     // Set while a frame loop pumps (in play): only then do pause keys pause.
     void SetInPlay(bool inPlay) { inPlay_ = inPlay; }
 
@@ -90,6 +93,8 @@ private:
     int64_t pausedAt_ = 0;
     std::set<int> seenAtPause_;
     bool saveLocked_ = false;
+    bool inBox_ = false;       // a message box of the frame being played is up
+    bool gameEnding_ = false;  // past the save of the game's end
     KeyBindings keymap_{PageKeyNaming()};
     WebAudio* audio_ = nullptr;
     std::function<void(bool)> remember_;

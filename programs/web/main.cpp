@@ -1,6 +1,7 @@
 // The game in a web page: the pictures the page fetched, the save folder the browser
 // keeps, then events until the game ends (the page then starts afresh). With
 // `--watch FILE` (a demo the player opened) the page plays that demo instead.
+#include <emscripten.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -24,7 +25,13 @@
 namespace {
 const char* const kPictures = "/game";
 const char* const kSave = "/save";
+orbiline::WebDisplay* g_display = nullptr;
 }  // namespace
+
+// Called by the page as it goes away (library_store.js), while the program waits.
+extern "C" EMSCRIPTEN_KEEPALIVE void orb_page_closing() {
+    if (g_display) g_display->PageClosing();
+}
 
 int main(int argc, char** argv) {
     // The browser's file system starts by letting no one read what is made: files get the
@@ -56,6 +63,7 @@ int main(int argc, char** argv) {
         for (;;) orb_wait(-1);  // the page starts afresh
     }
     auto display = std::make_unique<orbiline::WebDisplay>(kPictures, kSave);
+    g_display = display.get();
     display->SetKeys(keys);
     display->SetAudio(&audio, orbiline::web::RememberMute);
     // Every game is recorded, as on the desktop: last.demo, and best.demo when it set the

@@ -65,7 +65,7 @@ def kept_file(d, name):
     """A file of the save folder as IndexedDB holds it (what the next visit starts from)."""
     data = d.execute_async_script("""
         var done = arguments[arguments.length - 1], name = arguments[0];
-        var req = indexedDB.open('orbiline', 1);
+        var req = indexedDB.open('orbiline');
         req.onerror = function() { done(null); };
         req.onsuccess = function() {
           var get = req.result.transaction('files', 'readonly').objectStore('files').get(name);
