@@ -531,6 +531,139 @@ class TwoServers(BoardCase):
         self.assertEqual(len(a.board()), 100)
 
 
+def play(t, give_up=150, max_frames=100000):
+    """A real ranked game under ticket t (board_make_ranked): (recording, {"frames", "score", "ended"})."""
+    fd, path = tempfile.mkstemp(suffix=".demo")
+    os.close(fd)
+    try:
+        out = subprocess.run([ARGS.maker, t["ticket"], t["seed"], t["mode"], str(give_up), str(max_frames), path],
+                             check=True, capture_output=True, text=True, timeout=300).stdout
+        return open(path, "rb").read(), json.loads(out)
+    finally:
+        os.unlink(path)
+
+
+def with_lines(recording, keep=lambda line: True, replace=None, after_ticket=None):
+    """The recording with lines dropped, replaced (a function of the line) or added after its ticket line."""
+    out = []
+    for line in recording.decode().splitlines():
+        if not keep(line):
+            continue
+        out.append(replace(line) if replace else line)
+        if after_ticket and line.startswith("ticket "):
+            out.append(after_ticket)
+    return ("\n".join(out) + "\n").encode()
+
+
+class RealGames(BoardCase):
+    """Recordings the game played under the board's tickets, judged by the real verifier."""
+
+    def honest(self, s, mode="normal", **kw):
+        t = s.ticket(mode)
+        body, info = play(t, **kw)
+        # As long ago as the game lasted, and a minute more.
+        self.db.age_ticket(t["ticket"], info["frames"] * 0.03 + 60)
+        return t, body, info
+
+    def test_flow_and_forgeries(self):
+        s = self.start("--slack-ms", "5000", "--ticket-lifetime", "7200")
+        games = [self.honest(s, give_up=g) for g in (100, 300)]
+        endless = self.honest(s, mode="endless", give_up=100)
+        ids = []
+        for t, body, info in games + [endless]:
+            self.assertTrue(info["ended"], info)
+            status, _, answer = s.submit(body, "Real")
+            self.assertEqual(status, 202, answer)
+            ids.append(answer["id"])
+        for i, (t, body, info) in zip(ids, games + [endless]):
+            v = s.verdict(i, 120)
+            self.assertEqual(v["status"], "verified", v)
+            self.assertEqual((v["score"], v["frames"]), (info["score"], info["frames"]))
+            self.assertIn(v["ending"], ("gameover", "clear"))
+        self.assertEqual(s.verdict(ids[-1])["mode"], "endless")
+        normal = s.board("normal")
+        self.assertEqual(sorted(e["id"] for e in normal), sorted(ids[:2]))
+        self.assertEqual([e["score"] for e in normal], sorted((g[2]["score"] for g in games), reverse=True))
+
+        base_t, base, base_info = games[0]
+
+        def retarget(body, t):
+            """The same keys under another ticket: checks and frame counts dropped."""
+            return with_lines(body, keep=lambda l: not l.startswith(("check ", "fields ", "frames ")),
+                              replace=lambda l: "ticket %s %s %s" % (t["ticket"], t["seed"], t["mode"])
+                              if l.startswith("ticket ") else l)
+
+        def aged(mode="normal"):
+            t = s.ticket(mode)
+            self.db.age_ticket(t["ticket"], 3600)
+            return t
+
+        expired = s.ticket()
+        self.db.age_ticket(expired["ticket"], 7201)
+        fast_t = s.ticket()
+        fast_body, _ = play(fast_t)
+        endless_t = aged("endless")
+        wrong_mode, _ = play(dict(endless_t, mode="normal"))
+        closed_t = aged()
+        closed, closed_info = play(closed_t, give_up=100000, max_frames=120)
+        self.assertFalse(closed_info["ended"])
+        cut_t, cut_full, _ = self.honest(s, give_up=200)
+        lines = cut_full.decode().splitlines(True)
+        cut = "".join(lines[:len(lines) // 2]).encode()
+        dup_t, dup_first, _ = self.honest(s, give_up=1)
+        self.assertEqual(s.verdict(s.submit(dup_first, "First")[2]["id"], 120)["status"], "verified")
+        edited_t, edited, edited_info = self.honest(s)
+        edited_score = with_lines(edited, replace=lambda l: l.split(" score ")[0] + " score 99999999"
+                                  if l.startswith("# end:") else l)
+        rand_t, rand_body, _ = self.honest(s)
+        check_t, check_body, _ = self.honest(s)
+
+        rows = [
+            ("edited check", self.edit_first_check(check_body), "check_failed", "first"),
+            ("rand values not the seed's", with_lines(rand_body, after_ticket="rand 0.5"), "seed_mismatch", "any"),
+            ("reused ticket", base, "used_ticket", None),
+            ("unknown ticket", retarget(base, dict(base_t, ticket="f" * 32)), "unknown_ticket", None),
+            ("expired ticket", retarget(base, expired), "expired_ticket", None),
+            ("the other mode's ticket", wrong_mode, "wrong_mode", "any"),
+            ("too fast", fast_body, "too_fast", None),
+            ("a cut recording", cut, "not_finished", "any"),
+            ("a closed game", closed, "not_finished", "any"),
+            ("a duplicate", retarget(dup_first, aged()), "duplicate", None),
+            ("binary garbage", bytes(range(256)) * 8, "bad_recording", None),
+        ]
+        ids = {}
+        for what, body, _, _ in rows:
+            status, _, answer = s.submit(body, "Mallory")
+            self.assertEqual(status, 202, (what, answer))
+            ids[what] = answer["id"]
+        status, _, answer = s.submit(edited_score, "Edited")
+        for what, _, reason, frame in rows:
+            with self.subTest(what):
+                v = s.verdict(ids[what], 120)
+                self.assertEqual((v["status"], v["reason"]), ("rejected", reason), v)
+                if frame == "first":
+                    self.assertEqual(v["frame"], self.first_check_frame)
+        # An edited score in the file is not read: the board ranks the replay's.
+        v = s.verdict(answer["id"], 120)
+        self.assertEqual((v["status"], v["score"]), ("verified", edited_info["score"]))
+        self.assertNotIn(99999999, [e["score"] for e in s.board()])
+        # A claim of 10^9 frames on a fresh ticket is refused before any replay.
+        huge_t = aged()
+        huge, _ = play(huge_t)
+        huge = with_lines(huge, replace=lambda l: "frames 1000000000" if l.startswith("frames ") else l)
+        self.assertEqual(s.verdict(s.submit(huge, "Huge")[2]["id"])["reason"], "too_long")
+
+    def edit_first_check(self, body):
+        lines = body.decode().splitlines()
+        for i, line in enumerate(lines):
+            if line.startswith("check "):
+                f, h = line.split()[1:3]
+                self.first_check_frame = int(f)
+                lines[i] = "check %s %s" % (f, ("0" if h[0] != "0" else "1") + h[1:])
+                break
+        return ("\n".join(lines) + "\n").encode()
+
+
 def postgres_suite(cases):
     global PG
     PG = Postgres()
@@ -553,7 +686,8 @@ def main():
     p.add_argument("--board", required=True)
     p.add_argument("--verifier", default=os.path.join(HERE, "stand_in_verifier.py"))
     p.add_argument("--memory-limit", type=int, default=256)
-    p.add_argument("suite", choices=["sqlite", "postgres", "postgres-two", "kill"])
+    p.add_argument("--maker", help="board_make_ranked: the real suites' games")
+    p.add_argument("suite", choices=["sqlite", "postgres", "postgres-two", "kill", "real-sqlite", "real-postgres"])
     ARGS = p.parse_args()
     if ARGS.suite == "sqlite":
         ok = run([Flow, Hostile, Limits, Reverify, Usage])
@@ -561,6 +695,10 @@ def main():
         ok = run([Kill])
     elif ARGS.suite == "postgres":
         ok = postgres_suite([Flow, Hostile])
+    elif ARGS.suite == "real-sqlite":
+        ok = run([RealGames])
+    elif ARGS.suite == "real-postgres":
+        ok = postgres_suite([RealGames])
     else:
         ok = postgres_suite([TwoServers])
     sys.exit(0 if ok else 1)
