@@ -31,7 +31,8 @@ const cli::Program program{
         {"--trusted-proxy", "ADDRESSES",
          "reverse proxies (comma-separated) whose X-Forwarded-For names the client"},
         {"--workers", "N", "verifying threads (default: the number of cores; 0: serve only)"},
-        {"--replay", "PROGRAM", "the orbiline-replay that verifies (default: the one beside this program)"},
+        {"--replay", "PROGRAM",
+         "the verifier (default: orbiline-verify, else orbiline-replay, beside this program)"},
         {"--scratch", "DIR", "where the verifier's scratch folders go (default: $TMPDIR or /tmp)"},
         {"--max-body", "BYTES", "the largest recording accepted (default 16777216)"},
         {"--max-frames", "N", "the longest game accepted, in frames (default 240000)"},
@@ -161,7 +162,13 @@ int main(int argc, char** argv) {
             at = comma + 1;
         }
     }
-    std::string replay = args.Has("--replay") ? args.Value("--replay") : beside_program("orbiline-replay");
+    // The verifier: orbiline-verify beside this program (the replay's judge alone, quick to
+    // start), else orbiline-replay, which takes the same --verify command line.
+    std::string replay = args.Value("--replay");
+    if (replay.empty()) {
+        replay = beside_program("orbiline-verify");
+        if (access(replay.c_str(), X_OK) != 0) replay = beside_program("orbiline-replay");
+    }
     if (access(replay.c_str(), X_OK) != 0)
         return cli::Fail(program, "cannot run the verifier " + replay + " (--replay)");
     std::string scratch = args.Value("--scratch");
