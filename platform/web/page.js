@@ -154,10 +154,15 @@
 
   const watched = sessionStorage.getItem(watchKey);
   sessionStorage.removeItem(watchKey);
+  // ?watch=ID: a game of the board this page is served by, fetched and watched.
+  const boardWatch = watched ? null : new URLSearchParams(location.search).get('watch');
+  const fromBoard = /^[1-9][0-9]{0,15}$/.test(boardWatch || '') ? fetchBytes('api/games/' + boardWatch + '/recording') : null;
+  if (fromBoard) fromBoard.catch(() => {});  // told when the program starts
+  let startNote = '';
 
   window.Module = {
     canvas,
-    arguments: watched ? ['--watch', '/watch.demo'] : [],
+    arguments: watched || fromBoard ? ['--watch', '/watch.demo'] : [],
     layout,
     toggleFullscreen,
     onSaved: () => {
@@ -174,7 +179,8 @@
       }
       Module.framesShown++;
     },
-    onEnded: () => setTimeout(() => location.reload(), 0),
+    // A watch of the board's game ends on the page's own title, not on the same watch again.
+    onEnded: () => setTimeout(() => (fromBoard ? location.replace(location.pathname) : location.reload()), 0),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     decodedPictures: decoded,
@@ -199,6 +205,13 @@
       // The pictures, the caption faces and a demo to watch are ready before the game asks
       // for them.
       Module.addRunDependency('page');
+      if (fromBoard) {
+        try {
+          FS.writeFile('/watch.demo', await fromBoard);
+        } catch (e) {
+          startNote = 'The board has no game ' + boardWatch + ' to watch.';
+        }
+      }
       try {
         const demo = watched ? Module.takeWatch() : null;
         const [loaded] = await Promise.all([Promise.all(pictures), Promise.all(faces)]);
@@ -206,7 +219,7 @@
         if (bytes) FS.writeFile('/watch.demo', bytes);
         performance.mark('orbiline: pictures and faces');
         for (const p of loaded) FS.writeFile('/game/' + p.name, p.bytes);
-        say('');
+        say(startNote);
         Module.removeRunDependency('page');
       } catch (e) {
         say('The game could not be loaded: ' + e.message);

@@ -47,7 +47,7 @@ target_link_options(orbiline-web PRIVATE
 
 # The page, the pictures, the icon.
 set(SITE_FILES)
-foreach(file platform/web/index.html platform/web/page.js platform/web/page.css assets/wind.gif assets/title.gif
+foreach(file platform/web/index.html platform/web/page.js platform/web/board.js platform/web/page.css assets/wind.gif assets/title.gif
              assets/title2.gif)
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${SITE_DIR}/${name}
