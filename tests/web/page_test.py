@@ -372,7 +372,9 @@ def main():
               d.find_element(By.ID, "language").get_attribute("value") == "en",
               "the language chosen in the page is kept and taken at the next start: %r" % kept)
 
-        severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE"]
+        # The page asks its own origin whether a board serves it; a plain server has none (404).
+        severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE" and
+                  not re.search(r"/api/info - Failed to load resource: .* 404", e["message"])]
         check(not severe, "no console errors: %r" % severe)
     finally:
         d.quit()
