@@ -69,6 +69,11 @@ struct ChildPlan {
 
 [[noreturn]] void child(const ChildPlan& p) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The server blocks and ignores signals of its own: the replay starts with none of that.
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    signal(SIGPIPE, SIG_DFL);
     if (unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0)
         child_fail(p.err_fd, "sandbox: unshare of the user and network namespaces failed\n");
     if (setrlimit(RLIMIT_CPU, &p.cpu) != 0 || setrlimit(RLIMIT_FSIZE, &p.fsize) != 0 ||
