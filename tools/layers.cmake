@@ -1,6 +1,7 @@
 # Which folder may include which. Run at configure time (included by CMakeLists.txt) and
 # by the `layers` test (cmake -DROOT=<source> -P tools/layers.cmake), so that an include
-# added after configuring is caught by the next test run too.
+# added after configuring is caught by the next test run too. The rules follow the top of
+# the tree: a new folder under game/ or platform/ is held to them without a word here.
 if(NOT ROOT)
   set(ROOT ${CMAKE_SOURCE_DIR})
 endif()
@@ -15,35 +16,45 @@ macro(orbiline_refuse files pattern why)
     endif()
   endforeach()
 endmacro()
+macro(orbiline_sources var)
+  set(${var} "")
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found ${ROOT}/${dir}/*.cpp ${ROOT}/${dir}/*.hpp)
+    list(APPEND ${var} ${found})
+  endforeach()
+endmacro()
 
-# Game logic, and the small-file reader it shares with the picture loader: never SDL,
-# never a backend.
-set(core_files "")
-foreach(dir core render player enemy boss scores fileio sound)
-  file(GLOB dir_files ${ROOT}/game/${dir}/*.cpp ${ROOT}/game/${dir}/*.hpp)
-  list(APPEND core_files ${dir_files})
-endforeach()
-orbiline_refuse("${core_files}" "(SDL|platform/|app/)" "is game logic and must not include SDL, a backend or an application feature")
+# The game's folders other than the libraries under it (render/, the surfaces and the
+# Display interface; fileio/, the file reads and writes; sound/, the list of sounds):
+# nothing below the game may include them.
+file(GLOB game_dirs RELATIVE ${ROOT}/game LIST_DIRECTORIES true ${ROOT}/game/*)
+list(REMOVE_ITEM game_dirs render fileio sound)
+list(JOIN game_dirs "|" game_upper)
+if(NOT game_upper)
+  set(game_upper core)
+endif()
+
+# The game: never SDL, a backend, an application feature or a program.
+orbiline_sources(game_files game)
+orbiline_refuse("${game_files}" "(SDL|platform/|app/|programs/)"
+                "is game logic and must not include SDL, a backend or an application feature")
 
 # render/ is a library under the game: it never reaches up into a game folder.
-file(GLOB render_files ${ROOT}/game/render/*.cpp ${ROOT}/game/render/*.hpp)
-orbiline_refuse("${render_files}" "(game/(core|player|enemy|boss|scores)|app)/" "is in the render library and must not include a game folder")
+orbiline_sources(render_files game/render)
+orbiline_refuse("${render_files}" "(game/(${game_upper})|app)/" "is in the render library and must not include a game folder")
 
 # platform/ holds backends and nothing else: what they show comes to them through game/render/.
-file(GLOB_RECURSE platform_files ${ROOT}/platform/*.cpp ${ROOT}/platform/*.hpp)
-orbiline_refuse("${platform_files}" "(game/(core|player|enemy|boss|scores)|app)/" "is a backend and must not include the game, the replay or an application feature")
+orbiline_sources(platform_files platform)
+orbiline_refuse("${platform_files}" "(game/(${game_upper})|app|programs)/"
+                "is a backend and must not include the game, the replay or an application feature")
 # Of sound/, a backend takes the list of sounds (game/sound/sounds.hpp) only, never the detector
 # that reads the game's state.
 orbiline_refuse("${platform_files}" "game/sound/detect" "is a backend and must not include the game's sound detector")
 
-# Outside the game, SDL is only for platform/sdl/, platform/fonts/ and platform/decode/ (and the tests of
-# the SDL window in tests/window/): app/ reaches the window through platform/sdl/screen.hpp.
-file(GLOB_RECURSE non_sdl_files
-     ${ROOT}/game/sound/*.[ch]pp ${ROOT}/platform/compose/*.[ch]pp ${ROOT}/platform/settings/*.[ch]pp ${ROOT}/platform/headless/*.[ch]pp ${ROOT}/platform/input/*.[ch]pp
-     ${ROOT}/platform/web/*.[ch]pp ${ROOT}/app/replay/*.[ch]pp ${ROOT}/programs/replay/*.[ch]pp
-     ${ROOT}/programs/web/*.[ch]pp ${ROOT}/app/*.[ch]pp
-     ${ROOT}/tests/*.[ch]pp ${ROOT}/bench/*.[ch]pp)
-list(FILTER non_sdl_files EXCLUDE REGEX "/tests/window/")
+# Outside the game, SDL is only for platform/sdl/, platform/fonts/ and platform/decode/ (and the
+# tests of the SDL window in tests/window/): app/ reaches the window through platform/sdl/screen.hpp.
+orbiline_sources(non_sdl_files platform app programs tests bench)
+list(FILTER non_sdl_files EXCLUDE REGEX "^${ROOT}/(platform/(sdl|fonts|decode)|tests/(window|layers))/")
 orbiline_refuse("${non_sdl_files}" "SDL" "must not include SDL (only platform/sdl/, platform/fonts/ and platform/decode/ do)")
 
 # The board's domain (board/) sees no backend: storage, HTTP and the sandbox reach it through

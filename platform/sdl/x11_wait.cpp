@@ -1,14 +1,20 @@
 #include "platform/sdl/x11_wait.hpp"
 
 #include <SDL2/SDL.h>
-#include <SDL2/SDL_syswm.h>
 #include <poll.h>
 
 #include <algorithm>
 
+// Xlib is optional (CMake's summary says whether it was found): without it the title waits
+// in SDL's own loop and a window destroyed by another client ends the game as Xlib does.
+#if defined(SDL_VIDEO_DRIVER_X11) && defined(ORBILINE_HAVE_X11)
+#define ORBILINE_X11_WAIT 1
+#include <SDL2/SDL_syswm.h>
+#endif
+
 namespace orbiline {
 
-#if defined(SDL_VIDEO_DRIVER_X11)
+#ifdef ORBILINE_X11_WAIT
 namespace {
 // Another client may destroy the window (`xdotool windowclose`, a window manager's kill):
 // the next draw into it then fails, and Xlib's default handler would end the process with
@@ -37,7 +43,7 @@ int OnXError(Display* dpy, XErrorEvent* error) {
 #endif
 
 void GuardAgainstWindowGone() {
-#if defined(SDL_VIDEO_DRIVER_X11)
+#ifdef ORBILINE_X11_WAIT
     if (g_installed) return;
     g_installed = true;
     g_previousHandler = XSetErrorHandler(OnXError);
@@ -57,7 +63,7 @@ bool MustPump(bool readable, bool alreadyQueued, int64_t msSincePump) {
 }  // namespace idle
 
 std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
-#if defined(SDL_VIDEO_DRIVER_X11)
+#ifdef ORBILINE_X11_WAIT
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
@@ -74,13 +80,13 @@ std::unique_ptr<X11Wait> X11Wait::For(SDL_Window* window) {
 X11Wait::~X11Wait() = default;
 
 void X11Wait::Settle() {
-#if defined(SDL_VIDEO_DRIVER_X11)
+#ifdef ORBILINE_X11_WAIT
     XSync(static_cast<Display*>(display_), False);
 #endif
 }
 
 void X11Wait::Wait(int64_t timerDueInMs) {
-#if defined(SDL_VIDEO_DRIVER_X11)
+#ifdef ORBILINE_X11_WAIT
     Display* dpy = static_cast<Display*>(display_);
     bool readable = false;
     // Events read along with a reply (the present waits for one) sit in Xlib's queue and

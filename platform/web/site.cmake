@@ -1,13 +1,11 @@
-# The page: the game built for the browser (platform/web/) and the site around it, in
-# build-web/site/. Included from cmake/web.cmake after the libraries it shares.
+# The page: the game built for the browser (programs/web/, orbiline-web) and the site around
+# it, in build-web/site/. Included from programs/web/CMakeLists.txt.
 
 set(SITE_DIR ${CMAKE_BINARY_DIR}/site)
-# The page's side of the display, one script a job, and the event table both sides share
-# (platform/web/page_events.hpp), written out as the scripts' ORB_EVENT.
-set(PAGE_LIBRARIES)
-foreach(job input canvas box store sound)
-  list(APPEND PAGE_LIBRARIES ${CMAKE_SOURCE_DIR}/platform/web/library_${job}.js)
-endforeach()
+# The page's side of the display, one script a job (every platform/web/library_*.js), and
+# the event table both sides share (platform/web/page_events.hpp), written out as the
+# scripts' ORB_EVENT.
+file(GLOB PAGE_LIBRARIES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/library_*.js)
 set(EVENTS_HEADER ${CMAKE_SOURCE_DIR}/platform/web/page_events.hpp)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${EVENTS_HEADER})
 file(READ ${EVENTS_HEADER} events_text)
@@ -27,15 +25,6 @@ list(TRANSFORM PAGE_LIBRARIES PREPEND "SHELL:--js-library " OUTPUT_VARIABLE page
 set(PAGE_WAITS orb_wait orb_sleep orb_msgbox orb_picture_decode orb_store_open orb_store_persist orb_store_lock)
 list(JOIN PAGE_WAITS "\",\"" page_waits)
 
-# The compositor and the replay come from the libraries above; captions and pictures from
-# the browser (these objects take the place of the replay tool's font and decoder).
-add_executable(orbiline-web
-    programs/web/main.cpp programs/web/watch.cpp programs/web/settings.cpp platform/settings/settings.cpp app/recording.cpp
-    app/game_sound.cpp platform/web/web_audio.cpp game/sound/detect.cpp game/sound/sounds.cpp
-    platform/web/web_display.cpp platform/web/canvas_pixels.cpp platform/web/page_box.cpp platform/web/canvas_text.cpp
-    platform/web/browser_picture.cpp platform/compose/pause_overlay.cpp platform/compose/dialog.cpp platform/input/gamepad.cpp
-    platform/input/key_bindings.cpp platform/input/page_keys.cpp platform/decode/wasm/png_none.cpp)
-target_link_libraries(orbiline-web PRIVATE orbiline_replay orbiline_cli orbiline_core)
 set_target_properties(orbiline-web PROPERTIES OUTPUT_NAME orbiline SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${SITE_DIR}
                       LINK_DEPENDS "${PAGE_LIBRARIES}")
 # ASYNCIFY: the frame loops keep their shape and wait in the page's functions.
@@ -45,14 +34,18 @@ target_link_options(orbiline-web PRIVATE
     -sENVIRONMENT=web -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=16MB -sTOTAL_STACK=1MB
     -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\",\"allocateUTF8\",\"UTF8ToString\"])
 
-# The page, the pictures, the icon.
+# The page's own files (every platform/web/ file a browser loads: the page, its style and
+# scripts, not the linker's library_*.js), the pictures, the icon.
+file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.html ${CMAKE_SOURCE_DIR}/platform/web/*.css
+     ${CMAKE_SOURCE_DIR}/platform/web/*.js ${CMAKE_SOURCE_DIR}/platform/web/*.webmanifest)
+list(REMOVE_ITEM PAGE_FILES ${PAGE_LIBRARIES})
 set(SITE_FILES)
-foreach(file platform/web/index.html platform/web/page.js platform/web/board.js platform/web/page.css assets/wind.gif assets/title.gif
-             assets/title2.gif)
+foreach(file ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/assets/wind.gif ${CMAKE_SOURCE_DIR}/assets/title.gif
+             ${CMAKE_SOURCE_DIR}/assets/title2.gif)
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${SITE_DIR}/${name}
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_SOURCE_DIR}/${file} ${SITE_DIR}/${name}
-    DEPENDS ${CMAKE_SOURCE_DIR}/${file})
+    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${SITE_DIR}/${name}
+    DEPENDS ${file})
   list(APPEND SITE_FILES ${SITE_DIR}/${name})
 endforeach()
 add_custom_command(OUTPUT ${SITE_DIR}/icon.png
@@ -79,9 +72,8 @@ set(IPA_LICENCE /usr/share/doc/fonts-ipafont-gothic/copyright)
 set(GLYPHS ${CMAKE_BINARY_DIR}/glyphs.txt)
 set(DIGITS ${CMAKE_BINARY_DIR}/digits.txt)
 file(WRITE ${DIGITS} "0123456789-")
-file(GLOB GLYPH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/core/*.cpp ${CMAKE_SOURCE_DIR}/game/scores/*.cpp
-     ${CMAKE_SOURCE_DIR}/game/player/*.cpp ${CMAKE_SOURCE_DIR}/game/enemy/*.cpp ${CMAKE_SOURCE_DIR}/game/boss/*.cpp
-     ${CMAKE_SOURCE_DIR}/game/render/*.cpp ${CMAKE_SOURCE_DIR}/platform/compose/*.cpp ${CMAKE_SOURCE_DIR}/platform/fonts/*.cpp ${CMAKE_SOURCE_DIR}/platform/decode/*.cpp ${CMAKE_SOURCE_DIR}/platform/web/*.cpp)
+# Every caption the game can show is in its sources (tools/web_glyphs.py reads them).
+file(GLOB_RECURSE GLYPH_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.cpp)
 add_custom_command(OUTPUT ${GLYPHS}
   COMMAND ${PYTHON3} ${CMAKE_SOURCE_DIR}/tools/web_glyphs.py ${CMAKE_SOURCE_DIR} > ${GLYPHS}
   DEPENDS ${CMAKE_SOURCE_DIR}/tools/web_glyphs.py ${GLYPH_SOURCES})

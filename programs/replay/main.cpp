@@ -16,7 +16,8 @@
 #include "game/fileio/paths.hpp"
 #include "programs/cli.hpp"
 #include "programs/folders.hpp"
-// The WebAssembly build of the tool writes no sound (it has no SDL to decode the clips).
+// A build without libsndfile writes no sound, nor does the WebAssembly one (no SDL to decode
+// the clips).
 #ifndef ORBILINE_NO_WAV
 #include "game/core/form1.hpp"
 #include "game/sound/detect.hpp"
@@ -214,7 +215,8 @@ int main(int argc, char** argv) {
         };
     }
 #else
-    if (args.Has("--wav")) return BadArguments("this build writes no sound: --wav is the desktop tool's");
+    if (args.Has("--wav"))
+        return BadArguments("this build writes no sound: --wav needs libsndfile (and SDL)");
 #endif
 
     try {
