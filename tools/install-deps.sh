@@ -13,10 +13,12 @@ profile_packages() {
         play)
             # build, then the game: window, pictures, captions
             echo cmake g++ make pkg-config
-            echo libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic libx11-dev
+            echo libsdl2-dev libsdl2-ttf-dev libgif-dev libpng-dev libfontconfig-dev fonts-ipafont-gothic
+            # optional, found when present: the title's idle wait on the X connection
+            echo libx11-dev
             # SDL's X11 message box draws with the core X fonts
             echo xfonts-base
-            # orbiline-replay --wav writes WAV files
+            # optional, found when present: orbiline-replay --wav writes WAV files
             echo libsndfile1-dev
             # ranked play: HTTP to the board (libcurl, loaded only when a board is named), its JSON
             echo libcurl4-openssl-dev nlohmann-json3-dev
@@ -31,8 +33,9 @@ profile_packages() {
             echo openbox
             # sanitizer and fuzzing builds
             echo clang libclang-rt-dev
-            # the formatting check
-            echo clang-format
+            # the formatting check (C++ and the page's JavaScript; the Python tools) and the
+            # static analysis
+            echo clang-format black cppcheck
             ;;
         package)
             echo dpkg-dev file lintian desktop-file-utils appstream
