@@ -1,7 +1,7 @@
 # Entry points on a fresh Debian machine (each installs what it is missing first):
 #   make run     build and play
-#   make check   the quick loop: normal build, unit tests and demos (no window, package,
-#                fuzz or sanitizer tests)
+#   make check   the quick loop: normal build, unit tests, demos, layers, format and static
+#                checks (no window, package, WebAssembly, fuzz or sanitizer tests)
 #   make test    every test: the normal build, then again under AddressSanitizer and
 #                UndefinedBehaviorSanitizer
 #   make deb     the Debian package
@@ -25,8 +25,9 @@ run:
 	$(call BUILD,$(BUILD_DIR),--target orbiline)
 	./$(BUILD_DIR)/orbiline
 
-# Unit tests and demos only: the tests labelled slow (real windows, the package, fuzzing,
-# the long soak) are left to make test.
+# Everything but the tests labelled slow (real windows, the package, the WebAssembly build
+# and its replays, the page in a browser, the fuzzers), which make test runs.
+# From a warm build: MEASURED.
 check:
 	tools/install-deps.sh play test board
 	$(call CONFIGURE,$(BUILD_DIR),$(WITH_TESTS))

@@ -132,7 +132,9 @@ TEST(Recording, HeaderAndDirectiveErrors) {
         const char* text;
         const char* message;  // empty: valid
     } cases[] = {
-        {"recording 2 9.9.9\n", "recorded in format 2 by orbiline 9.9.9"},
+        // Another format, older or newer, is refused naming both (docs/replay.md).
+        {"recording 0 0.9.0\n", "recorded in format 0 by orbiline 0.9.0; this program reads format 1"},
+        {"recording 2 9.9.9\n", "recorded in format 2 by orbiline 9.9.9; this program reads format 1"},
         {"recording 1\n", "format number"},
         {"check 5 0123\n", "16 hexadecimal digits"},
         {"check 5 0123456789abcdef\ncheck 5 0123456789abcdef\n", "checks must go forward"},

@@ -17,7 +17,7 @@ void JsonOut::Int(int64_t v) {
 
 char* WriteReal17(char* first, double v) {
     // printf prints the exact value, as the C++ library's to_chars does, without bringing that
-    // one's 110 KB of tables into the game's program. The locale is "C" for this call only,
+    // one's large tables into the game's program. The locale is "C" for this call only,
     // whatever the process's (a decimal comma would break the text).
 #ifdef __GLIBC__
     static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t{});
