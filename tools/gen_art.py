@@ -125,6 +125,7 @@ class Sprite:
 
 # ---------------------------------------------------------------- shapes (sets of pixels)
 
+
 def ellipse(cx, cy, rx, ry):
     pts = set()
     for y in range(int(cy - ry) - 1, int(cy + ry) + 2):
@@ -177,13 +178,14 @@ def mirrored(pts, w):
 
 # ---------------------------------------------------------------- shading
 
-_OFFSETS = sorted(((dx, dy) for dx in range(-8, 9) for dy in range(-8, 9)),
-                  key=lambda o: (o[0] * o[0] + o[1] * o[1], o))
+_OFFSETS = sorted(
+    ((dx, dy) for dx in range(-8, 9) for dy in range(-8, 9)), key=lambda o: (o[0] * o[0] + o[1] * o[1], o)
+)
 
 
 def inner_distance(pts, limit):
     dist = {}
-    for (x, y) in pts:
+    for x, y in pts:
         d = limit
         for dx, dy in _OFFSETS:
             dd = math.hypot(dx, dy)
@@ -209,7 +211,7 @@ def paint(sp, pts, ramp, light=(-0.55, -0.75, 0.65), round_=3.0, bias=0.0, dithe
         t = min(d, round_) / round_
         return math.sqrt(1 - (1 - t) ** 2) * round_
 
-    for (x, y) in pts:
+    for x, y in pts:
         gx = (height((x + 1, y)) - height((x - 1, y))) / 2
         gy = (height((x, y + 1)) - height((x, y - 1))) / 2
         nx, ny, nz = -gx, -gy, 1.0
@@ -225,7 +227,7 @@ def paint_sphere(sp, cx, cy, r, ramp, light=(-0.5, -0.7, 0.6), bias=0.0, dither=
     lx, ly, lz = lx / ln, ly / ln, lz / ln
     if pts is None:
         pts = ellipse(cx, cy, r, r)
-    for (x, y) in pts:
+    for x, y in pts:
         nx, ny = (x - cx) / r, (y - cy) / r
         nz = math.sqrt(max(0.0, 1 - nx * nx - ny * ny))
         v = max(0.0, nx * lx + ny * ly + nz * lz)
@@ -236,12 +238,13 @@ def glow(sp, cx, cy, radius, ramp, core=1.0, pts=None, dither=True):
     """Radial glow: brightest at the centre, fading to the ramp's dark end."""
     if pts is None:
         pts = ellipse(cx, cy, radius, radius)
-    for (x, y) in pts:
+    for x, y in pts:
         d = math.hypot(x - cx, y - cy) / radius
         sp.set(x, y, ramp_pick(ramp, core * (1.0 - d) + 0.08, x, y, dither))
 
 
 # ---------------------------------------------------------------- sprites
+
 
 def ship():
     sp = Sprite(32, 32)
@@ -278,11 +281,13 @@ def ship():
 
 def ship_invulnerable(base):
     """Same silhouette, washed towards white-cyan: alternating with the ship it blinks."""
+
     def wash(c, x, y):
         if c == OUTLINE:
             return (60, 150, 200)
         lum = (c[0] * 3 + c[1] * 6 + c[2]) / 10 / 255
         return mix((120, 220, 255), WHITE, clamp(lum * 1.4, 0, 1))
+
     return base.recolour(wash)
 
 
@@ -290,7 +295,7 @@ def shield(phase):
     sp = Sprite(32, 32)
     cx = cy = 15.5
     pts = ring(cx, cy, 13.2, 15.6)
-    for (x, y) in pts:
+    for x, y in pts:
         a = math.atan2(y - cy, x - cx)
         # Three bright arcs that move by 60 degrees between the two phases.
         s = math.cos(3 * a + phase * math.pi) * 0.5 + 0.5
@@ -324,13 +329,13 @@ def dust(phase):
     cx, cy = 7.5, 7.5
     # Swirling core.
     pts = ellipse(cx, cy, 6.4, 6.4)
-    for (x, y) in pts:
+    for x, y in pts:
         d = math.hypot(x - cx, y - cy) / 6.4
         a = math.atan2(y - cy, x - cx)
         swirl = math.sin(2 * a + d * 5.0 + phase * math.pi) * 0.5 + 0.5
         v = (1 - d) * 0.75 + swirl * 0.3
         sp.set(x, y, ramp_pick(PURPLE, v, x, y))
-    for (x, y) in ellipse(cx - 0.5, cy - 0.5, 2.0, 2.0):
+    for x, y in ellipse(cx - 0.5, cy - 0.5, 2.0, 2.0):
         sp.set(x, y, WHITE)
     # Trail of dust: specks that fall behind, different in each phase.
     rng = random.Random(31 + phase)
@@ -341,7 +346,7 @@ def dust(phase):
         x = clamp(x, 2, 13)
         sp.set(x, y, PINK[3] if i % 3 == 0 else PURPLE[3] if i % 3 == 1 else PURPLE[2])
     # Sparkles around the core.
-    for (x, y) in ([(1, 3), (14, 11), (11, 0)] if phase == 0 else [(1, 12), (14, 3), (4, 0)]):
+    for x, y in [(1, 3), (14, 11), (11, 0)] if phase == 0 else [(1, 12), (14, 3), (4, 0)]:
         sp.set(x, y, PINK[4])
     return sp
 
@@ -381,7 +386,7 @@ def enemy_orb(phase):
         r = (cx + 8 * math.cos(a + 0.28), cy + 8 * math.sin(a + 0.28))
         spikes |= polygon([tip, l, r])
     spikes -= {(0, y) for y in range(32)}  # the sheet's shared column stays empty
-    for (x, y) in spikes:
+    for x, y in spikes:
         a = math.atan2(y - cy, x - cx)
         k = int(round(a / (math.pi / 4))) % 8
         lit = (k + phase) % 2 == 0
@@ -391,7 +396,7 @@ def enemy_orb(phase):
     body = ellipse(cx, cy, 9.2, 9.2)
     paint_sphere(sp, cx, cy, 9.2, GREEN, pts=body)
     # Rotating band of lights across the body.
-    for (x, y) in body:
+    for x, y in body:
         a = math.atan2(y - cy, x - cx) + phase * math.pi / 4
         if math.hypot(x - cx, y - cy) > 6.5 and int((a + math.pi) / (math.pi / 4)) % 2 == 0:
             c = sp.get(x, y)
@@ -419,9 +424,9 @@ def enemy_bat(phase):
     body = mirrored(polygon([(16, 4), (19.5, 8), (19.5, 20), (16, 27.5)]), w)
     paint(sp, body, STEEL, round_=2.0, bias=0.08)
     eyes = mirrored({(17, 14), (18, 14)}, w)
-    for (x, y) in eyes:
+    for x, y in eyes:
         sp.set(x, y, PINK[3] if phase == 0 else PINK[4])
-    for (x, y) in mirrored({(17, 15)}, w):
+    for x, y in mirrored({(17, 15)}, w):
         sp.set(x, y, PINK[2])
     sp.mirror_x()
     sp.outline()
@@ -432,7 +437,7 @@ def enemy_bullet():
     sp = Sprite(16, 16)
     pts = ellipse(7.5, 7.5, 4.3, 4.3)
     glow(sp, 7.5, 7.5, 4.8, RED, core=1.15, pts=pts, dither=False)
-    for (x, y) in ellipse(7.0, 7.0, 1.5, 1.5):
+    for x, y in ellipse(7.0, 7.0, 1.5, 1.5):
         sp.set(x, y, WHITE)
     sp.outline((90, 0, 30))
     return sp
@@ -457,7 +462,7 @@ def explosion(k):
     for a, dist, sz in puffs:
         px, py = cx + math.cos(a) * spread * dist, cy + math.sin(a) * spread * dist
         r = size * sz
-        for (x, y) in ellipse(px, py, r, r):
+        for x, y in ellipse(px, py, r, r):
             if not (0 <= x < 32 and 0 <= y < 32):
                 continue
             # Each puff is lit from the upper left, brightest towards the blast's heart.
@@ -465,7 +470,7 @@ def explosion(k):
             v -= math.hypot(x - cx, y - cy) / 16 * (0.2 if k < 3 else 0.1)
             lit[(x, y)] = max(lit.get((x, y), -1), v)
     if k <= 1:
-        for (x, y) in ellipse(cx, cy, 4.5 + 2 * k, 4.5 + 2 * k):
+        for x, y in ellipse(cx, cy, 4.5 + 2 * k, 4.5 + 2 * k):
             lit[(x, y)] = max(lit.get((x, y), -1), 1.0)
     hole = [0, 0, 3.0, 6.5, 9.0][k]
     for (x, y), v in lit.items():
@@ -476,7 +481,7 @@ def explosion(k):
             continue  # smoke thins out
         sp.set(x, y, ramp_pick(ramp, v, x, y))
     if k <= 1:
-        for (x, y) in ellipse(cx, cy, 2.5 + 1.5 * k, 2.5 + 1.5 * k):
+        for x, y in ellipse(cx, cy, 2.5 + 1.5 * k, 2.5 + 1.5 * k):
             sp.set(x, y, WHITE)
     if k >= 3:
         # Embers flying out.
@@ -504,7 +509,7 @@ def hit_flash():
                 sp.set(x, y, ramp_pick(GOLD, v, x, y))
             else:
                 sp.set(x, y, BLACK)
-    for (x, y) in ellipse(cx, cy, 3.0, 3.0):
+    for x, y in ellipse(cx, cy, 3.0, 3.0):
         sp.set(x, y, WHITE)
     return sp
 
@@ -519,7 +524,7 @@ def ring_sparkle():
             if (dx < 1 and dy <= 6.5) or (dy < 1 and dx <= 6.5) or (dx + dy <= 3.0):
                 v = 1.05 - max(dx, dy) / 7.0 - min(dx, dy) * 0.15
                 sp.set(x, y, ramp_pick(PINK, v, x, y, dither=False))
-    for (x, y) in rect(7, 7, 8, 8):
+    for x, y in rect(7, 7, 8, 8):
         sp.set(x, y, WHITE)
     return sp
 
@@ -529,7 +534,7 @@ def ring_orb():
     sp = Sprite(16, 16)
     pts = ellipse(7.5, 7.5, 5.0, 5.0)
     glow(sp, 7.5, 7.5, 5.4, PINK, core=1.15, pts=pts, dither=False)
-    for (x, y) in ellipse(7.5, 7.5, 1.6, 1.6):
+    for x, y in ellipse(7.5, 7.5, 1.6, 1.6):
         sp.set(x, y, WHITE)
     sp.outline((70, 0, 60))
     return sp
@@ -559,8 +564,18 @@ def gauge_fill(phase):
     """Energy fill, drawn over the frame from the left; its stripes move between phases."""
     hues = [(0, 96, 255), (0, 168, 255), (0, 224, 224), (64, 248, 144), (168, 255, 72), (255, 236, 56)]
     # Row shading, top to bottom, as (darken factor, whiten amount).
-    rows = [(0.55, 0), (1.0, 0.55), (1.0, 0.2), (1.0, 0), (0.85, 0), (0.85, 0),
-            (0.7, 0), (0.7, 0), (0.55, 0), (0.45, 0)]
+    rows = [
+        (0.55, 0),
+        (1.0, 0.55),
+        (1.0, 0.2),
+        (1.0, 0),
+        (0.85, 0),
+        (0.85, 0),
+        (0.7, 0),
+        (0.7, 0),
+        (0.55, 0),
+        (0.45, 0),
+    ]
     frame = gauge_frame()
     sp = Sprite(180, 12)
     for y in range(12):
@@ -608,8 +623,15 @@ def boss(phase):
                 sp.set(x, y, mix(c, STEEL[0], 0.6))
     # Bridge dome.
     dome = mirrored(ellipse(31.5, 16, 12.5, 11), w)
-    paint_sphere(sp, 28, 13, 12.5, [STEEL[0], STEEL[1], (70, 96, 140), (120, 170, 210), (220, 244, 255)],
-                 pts=dome, bias=0.1)
+    paint_sphere(
+        sp,
+        28,
+        13,
+        12.5,
+        [STEEL[0], STEEL[1], (70, 96, 140), (120, 170, 210), (220, 244, 255)],
+        pts=dome,
+        bias=0.1,
+    )
     # Seam around the hull's waist.
     for x in range(3, 61):
         c = sp.get(x, 27)
@@ -628,7 +650,7 @@ def boss(phase):
     # Core: a big red eye that pulses.
     core = ellipse(31.5, 37, 6.4, 6.4)
     glow(sp, 31.5, 37, 6.8 if phase == 0 else 8.5, RED, core=1.1, pts=core)
-    for (x, y) in ellipse(30.5, 35.5, 1.6, 1.6):
+    for x, y in ellipse(30.5, 35.5, 1.6, 1.6):
         sp.set(x, y, WHITE)
     # Running lights along the saucer's rim alternate.
     for i, x in enumerate(range(5, 20, 4)):
@@ -645,13 +667,16 @@ def boss(phase):
 
 def boss_flash(base):
     """Same silhouette as the body, turned white-hot: the damage flash."""
+
     def hot(c, x, y):
         lum = (c[0] * 3 + c[1] * 6 + c[2]) / 10 / 255
         return mix((255, 120, 120), WHITE, clamp(0.35 + lum * 1.2, 0, 1))
+
     return base.recolour(hot)
 
 
 # ---------------------------------------------------------------- the sheet
+
 
 def build_sheet():
     sheet = Image.new("RGB", (448, 320), BLACK)
@@ -735,16 +760,54 @@ def build_sheet():
 
 # Lower-case letters on a grid of 4-pixel cells: 13 rows, x-height from row 5.
 GLYPHS = {
-    "r": ["", "", "", "", "",
-          "##.###", "######", "###...", "##....", "##....", "##....", "##....", "##...."],
-    "b": ["##.....", "##.....", "##.....", "##.....", "##.....",
-          "######.", "#######", "##...##", "##...##", "##...##", "##...##", "#######", "######."],
+    "r": ["", "", "", "", "", "##.###", "######", "###...", "##....", "##....", "##....", "##....", "##...."],
+    "b": [
+        "##.....",
+        "##.....",
+        "##.....",
+        "##.....",
+        "##.....",
+        "######.",
+        "#######",
+        "##...##",
+        "##...##",
+        "##...##",
+        "##...##",
+        "#######",
+        "######.",
+    ],
     "i": ["", "##", "##", "", "", "##", "##", "##", "##", "##", "##", "##", "##"],
     "l": ["##", "##", "##", "##", "##", "##", "##", "##", "##", "##", "##", "##", "##"],
-    "n": ["", "", "", "", "",
-          "######.", "#######", "##...##", "##...##", "##...##", "##...##", "##...##", "##...##"],
-    "e": ["", "", "", "", "",
-          ".#####.", "#######", "##...##", "#######", "#######", "##.....", "#######", ".######"],
+    "n": [
+        "",
+        "",
+        "",
+        "",
+        "",
+        "######.",
+        "#######",
+        "##...##",
+        "##...##",
+        "##...##",
+        "##...##",
+        "##...##",
+        "##...##",
+    ],
+    "e": [
+        "",
+        "",
+        "",
+        "",
+        "",
+        ".#####.",
+        "#######",
+        "##...##",
+        "#######",
+        "#######",
+        "##.....",
+        "#######",
+        ".######",
+    ],
 }
 CELL = 4
 ROWS = 13
@@ -768,12 +831,12 @@ def glyph_cells(ch):
 def letter_pixels(cells, ox, oy):
     """Cells to pixels, with the outer corners of rounded cells clipped."""
     pts = set()
-    for (cx, cy) in cells:
+    for cx, cy in cells:
         for py in range(CELL):
             for px in range(CELL):
                 pts.add((ox + cx * CELL + px, oy + cy * CELL + py))
     # Chamfer convex corners: a cell corner with both neighbours empty loses a pixel.
-    for (cx, cy) in cells:
+    for cx, cy in cells:
         for sx, sy in ((-1, -1), (1, -1), (-1, 1), (1, 1)):
             if (cx + sx, cy) not in cells and (cx, cy + sy) not in cells:
                 x0 = ox + cx * CELL + (0 if sx < 0 else CELL - 1)
@@ -823,17 +886,17 @@ def draw_title(frame):
         x += (width + 1) * CELL
     face = set().union(*letters)
     outline = set()
-    for (px, py) in face:
+    for px, py in face:
         for dx in (-2, -1, 0, 1, 2):
             for dy in (-2, -1, 0, 1, 2):
                 if abs(dx) + abs(dy) <= 3:
                     outline.add((px + dx, py + dy))
-    for (px, py) in outline:
+    for px, py in outline:
         for s in range(1, 4):
             setp(px + s, py + s, SHADE)
-    for (px, py) in outline:
+    for px, py in outline:
         setp(px, py, INK)
-    for (px, py) in face:
+    for px, py in face:
         t = (py - top) / (ROWS * CELL)
         # x-height letters get the full gradient over their own height.
         t = clamp((py - top - 5 * CELL) / (8 * CELL), 0, 1) * 0.85 + 0.1 if py >= top + 5 * CELL else t * 0.4
@@ -843,22 +906,22 @@ def draw_title(frame):
             i += 1
         setp(px, py, LETTER_TOP[i])
     # A bright bevel on each letter's top edge.
-    for (px, py) in face:
+    for px, py in face:
         if (px, py - 1) not in face:
             setp(px, py, WHITE)
 
     # The planet.
     planet = ellipse(pcx, pcy, pr, pr)
     outline_p = ellipse(pcx, pcy, pr + 2.2, pr + 2.2)
-    for (px, py) in outline_p:
+    for px, py in outline_p:
         for s in range(1, 4):
             if (px + s, py + s) not in outline_p:
                 setp(px + s, py + s, SHADE)
-    for (px, py) in outline_p:
+    for px, py in outline_p:
         setp(px, py, INK)
     L = (-0.5, -0.7, 0.6)
     ln = math.sqrt(sum(v * v for v in L))
-    for (px, py) in planet:
+    for px, py in planet:
         nx, ny = (px - pcx) / pr, (py - pcy) / pr
         nz = math.sqrt(max(0.0, 1 - nx * nx - ny * ny))
         v = (nx * L[0] + ny * L[1] + nz * L[2]) / ln
@@ -876,9 +939,9 @@ def draw_title(frame):
     mt = 0.35 * math.pi
     mx = pcx + orbit_a * math.cos(mt) * math.cos(tilt) - orbit_b * math.sin(mt) * math.sin(tilt)
     my = pcy + orbit_a * math.cos(mt) * math.sin(tilt) + orbit_b * math.sin(mt) * math.cos(tilt)
-    for (px, py) in ellipse(mx, my, 5.2, 5.2):
+    for px, py in ellipse(mx, my, 5.2, 5.2):
         setp(px, py, INK)
-    for (px, py) in ellipse(mx, my, 3.8, 3.8):
+    for px, py in ellipse(mx, my, 3.8, 3.8):
         nx, ny = (px - mx) / 3.8, (py - my) / 3.8
         v = 0.6 - 0.45 * nx - 0.55 * ny
         setp(px, py, ramp_pick(RED[1:], clamp(v, 0, 1), px, py))
@@ -913,11 +976,11 @@ def draw_title(frame):
         for xx in range(-4, 4):
             if abs(xx + 0.5) <= half:
                 flame.add((sx0 + 32 + xx, sy0 + 62 + yy))
-    for (fx, fy) in flame:
+    for fx, fy in flame:
         for dx, dy in ((1, 0), (-1, 0), (0, 1)):
             if (fx + dx, fy + dy) not in flame:
                 setp(fx + dx, fy + dy, RED[1])
-    for (fx, fy) in flame:
+    for fx, fy in flame:
         tt = (fy - sy0 - 62) / flame_len
         edge = (fx - 1, fy) not in flame or (fx + 1, fy) not in flame
         c = FLAME[2] if edge else FLAME[3] if tt < 0.5 else FLAME[2]
@@ -946,6 +1009,7 @@ def draw_title(frame):
 
 
 # ---------------------------------------------------------------- output
+
 
 def save_gif(img, path):
     """Writes an RGB picture as a GIF with an exact palette (at most 256 colours, no

@@ -15,7 +15,7 @@ import math
 import os
 import sys
 
-FIELD_OUTER_H = 320            # game/core/form1.hpp
+FIELD_OUTER_H = 320  # game/core/form1.hpp
 WAVE_STEPS = (360.0 / 64, 360.0 / 60, 360.0 / 180)
 
 
@@ -23,7 +23,7 @@ def angles():
     out = set()
     for a in WAVE_STEPS:
         for y in range(0, FIELD_OUTER_H + 2):
-            out.add(((a * y) * 3) / 180)      # the same double operations, in the same order
+            out.add(((a * y) * 3) / 180)  # the same double operations, in the same order
     for k in range(1, 13):
         out.add(((k * 30) * 3) / 180.0)
     return sorted(out)
@@ -34,7 +34,9 @@ def main():
     path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "shell", "trig_table.inc")
     rows = ["    {%s, %s, %s}," % (x.hex(), math.sin(x).hex(), math.cos(x).hex()) for x in angles()]
     with open(path, "w") as f:
-        f.write("// Written by tools/gen_trig_table.py from the C library of the desktop build; do not edit.\n")
+        f.write(
+            "// Written by tools/gen_trig_table.py from the C library of the desktop build; do not edit.\n"
+        )
         f.write("// {angle, sin, cos}, by increasing angle.\n")
         f.write("\n".join(rows) + "\n")
 

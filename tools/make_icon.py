@@ -21,4 +21,6 @@ for y in range(32):
 icon.resize((128, 128), Image.NEAREST).save(out_path)
 os.makedirs(icons_dir, exist_ok=True)
 for size in (32, 48, 64, 128, 256):
-    icon.resize((size, size), Image.NEAREST).save(os.path.join(icons_dir, f"orbiline-{size}.png"), optimize=True)
+    icon.resize((size, size), Image.NEAREST).save(
+        os.path.join(icons_dir, f"orbiline-{size}.png"), optimize=True
+    )

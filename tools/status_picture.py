@@ -25,9 +25,14 @@ LABELS = [
     ((286, 120), ["Chain (連鎖): links of the chain now", "growing; a ring kill scores 10 x 2^chain"]),
     ((288, 225), ["Hi score: the three best (Dat.dat)"]),
     ((278, 301), ["The mode chosen on the title"]),
-    ((190, 332), ["Energy gauge: starts empty, fills with hits.",
-                  "X takes a quarter of it (in the stage only,",
-                  "one chain at a time); C drains it"]),
+    (
+        (190, 332),
+        [
+            "Energy gauge: starts empty, fills with hits.",
+            "X takes a quarter of it (in the stage only,",
+            "one chain at a time); C drains it",
+        ],
+    ),
     ((274, 355), ["Lives: ENERGY(10) counts lives, one star each"]),
 ]
 
@@ -36,8 +41,9 @@ def font(size):
     """A face with Latin and Japanese glyphs, as fontconfig finds it."""
     for pattern in ("IPAPGothic", "Noto Sans CJK JP", "DejaVu Sans"):
         try:
-            path = subprocess.run(["fc-match", "-f", "%{file}", pattern], capture_output=True, text=True,
-                                  check=True).stdout
+            path = subprocess.run(
+                ["fc-match", "-f", "%{file}", pattern], capture_output=True, text=True, check=True
+            ).stdout
             return ImageFont.truetype(path, size)
         except (OSError, subprocess.CalledProcessError):
             continue

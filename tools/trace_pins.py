@@ -16,52 +16,53 @@ BLOCK = 16
 
 
 def records(path):
-    with open(path, 'rb') as f:
+    with open(path, "rb") as f:
         return f.read().splitlines(keepends=True)
 
 
 def blocks(recs, size):
     for i in range(0, len(recs), size):
-        yield i, hashlib.sha256(b''.join(recs[i:i + size])).hexdigest()
+        yield i, hashlib.sha256(b"".join(recs[i : i + size])).hexdigest()
 
 
 def where(rec):
     try:
         r = json.loads(rec)
-        return '"t":"%s"%s' % (r.get('t'), ', "n":%d' % r['n'] if 'n' in r else '')
+        return '"t":"%s"%s' % (r.get("t"), ', "n":%d' % r["n"] if "n" in r else "")
     except (ValueError, TypeError):
-        return 'an unreadable record'
+        return "an unreadable record"
 
 
 def main(argv):
-    if len(argv) != 4 or argv[1] not in ('write', 'check'):
+    if len(argv) != 4 or argv[1] not in ("write", "check"):
         sys.stderr.write(__doc__)
         return 2
     recs = records(argv[2])
-    if argv[1] == 'write':
-        with open(argv[3], 'w') as out:
-            out.write('records %d block %d\n' % (len(recs), BLOCK))
+    if argv[1] == "write":
+        with open(argv[3], "w") as out:
+            out.write("records %d block %d\n" % (len(recs), BLOCK))
             for i, digest in blocks(recs, BLOCK):
-                out.write('%d %s\n' % (i, digest))
+                out.write("%d %s\n" % (i, digest))
         return 0
 
     with open(argv[3]) as f:
-        lines = f.read().split('\n')
+        lines = f.read().split("\n")
     head = lines[0].split()
     want_count, size = int(head[1]), int(head[3])
     want = [tuple(l.split()) for l in lines[1:] if l]
     for (i, digest), (wi, wdigest) in zip(blocks(recs, size), want):
         if digest != wdigest or str(i) != wi:
             last = min(i + size, len(recs)) - 1
-            print('the trace differs first in records %d-%d (from %s to %s)'
-                  % (i, last, where(recs[i]), where(recs[last])))
+            print(
+                "the trace differs first in records %d-%d (from %s to %s)"
+                % (i, last, where(recs[i]), where(recs[last]))
+            )
             return 1
     if len(recs) != want_count:
-        print('the trace has %d records, the pins %d; all the common blocks match'
-              % (len(recs), want_count))
+        print("the trace has %d records, the pins %d; all the common blocks match" % (len(recs), want_count))
         return 1
     return 0
 
 
-if __name__ == '__main__':
+if __name__ == "__main__":
     sys.exit(main(sys.argv))

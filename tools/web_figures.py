@@ -23,7 +23,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
 site = sys.argv[1]
-native = sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "..", "build", "orbiline")
+native = (
+    sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "..", "build", "orbiline")
+)
 sys.argv[1:] = [site, "", "", ""]  # page_test reads its own arguments at import
 import page_test as P  # noqa: E402
 from selenium.webdriver.common.action_chains import ActionChains  # noqa: E402
@@ -90,17 +92,29 @@ def native_play():
         shutil.copy(os.path.join(ASSETS, name), work)
     shutil.copy(native, work)
     display = ":%d" % (150 + os.getpid() % 100)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xvfb = subprocess.Popen(
+        ["Xvfb", display, "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
     env = dict(os.environ, DISPLAY=display, HOME=work)
     game = None
     try:
         time.sleep(1)
         demo = os.path.join(work, "play.demo")
-        game = subprocess.Popen([os.path.join(work, "orbiline"), "--save-dir", work, "--record", demo], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        win = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orbiline$"], env=env,
-                             capture_output=True, text=True, timeout=30).stdout.split()[0]
+        game = subprocess.Popen(
+            [os.path.join(work, "orbiline"), "--save-dir", work, "--record", demo],
+            env=env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+        win = subprocess.run(
+            ["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Orbiline$"],
+            env=env,
+            capture_output=True,
+            text=True,
+            timeout=30,
+        ).stdout.split()[0]
         subprocess.run(["xdotool", "windowfocus", win], env=env)
         time.sleep(1)
         subprocess.run(["xdotool", "key", "--window", win, "z"], env=env)
@@ -122,8 +136,19 @@ def native_play():
 
 
 def main():
-    loaded = ["index.html", "page.css", "page.js", "orbiline.js", "orbiline.wasm", "caption.woff", "number.woff",
-              "icon.png", "wind.gif", "title.gif", "title2.gif"]
+    loaded = [
+        "index.html",
+        "page.css",
+        "page.js",
+        "orbiline.js",
+        "orbiline.wasm",
+        "caption.woff",
+        "number.woff",
+        "icon.png",
+        "wind.gif",
+        "title.gif",
+        "title2.gif",
+    ]
     raw = sum(os.path.getsize(os.path.join(site, f)) for f in loaded)
     packed = sum(len(gzip.compress(open(os.path.join(site, f), "rb").read(), 9)) for f in loaded)
     print("download: %d bytes, %d bytes gzip-compressed" % (raw, packed))
@@ -136,15 +161,20 @@ def main():
         d.get(url)
         P.wait_for("the title", lambda: P.frames(d) > 0, 30)
         first = int(d.execute_script("return +document.getElementById('game').dataset.firstFrameMs"))
-        timeline = d.execute_script("""return performance.getEntries()
+        timeline = d.execute_script(
+            """return performance.getEntries()
             .filter(e => e.entryType == 'resource' || e.entryType == 'paint' || e.entryType == 'mark')
             .map(e => [e.name.replace(location.origin + '/', ''), Math.round(e.startTime),
-                       Math.round(e.responseEnd || e.startTime)])""")
+                       Math.round(e.responseEnd || e.startTime)])"""
+        )
         d.quit()
         firsts.append(first)
         if fastest is None or first < fastest[0]:
             fastest = (first, timeline)
-    print("navigation to title drawn: median %d ms (%s)" % (statistics.median(firsts), ", ".join(map(str, firsts))))
+    print(
+        "navigation to title drawn: median %d ms (%s)"
+        % (statistics.median(firsts), ", ".join(map(str, firsts)))
+    )
     print("  the fastest, ms from navigation (start-end):")
     for name, start, end in sorted(fastest[1], key=lambda e: e[1]):
         print("    %5d-%5d %s" % (start, end, name))
@@ -152,16 +182,27 @@ def main():
     n = native_play()
     if n:
         frames, game, x = n
-        print("native game, fire held, %d s: %d frames (%.1f/s), game %.2f ms a frame (%.1f %% of a core), "
-              "with its X server %.2f ms a frame" % (SECONDS, frames, frames / SECONDS, 1000 * game / max(1, frames),
-                                                     100 * game / SECONDS, 1000 * (game + x) / max(1, frames)))
+        print(
+            "native game, fire held, %d s: %d frames (%.1f/s), game %.2f ms a frame (%.1f %% of a core), "
+            "with its X server %.2f ms a frame"
+            % (
+                SECONDS,
+                frames,
+                frames / SECONDS,
+                1000 * game / max(1, frames),
+                100 * game / SECONDS,
+                1000 * (game + x) / max(1, frames),
+            )
+        )
 
     d = P.browser(tempfile.mkdtemp())
     try:
         d.get(url)
         P.wait_for("the title", lambda: P.frames(d) > 0, 30)
-        size = d.execute_script("var c = document.getElementById('game');"
-                                "return [c.width, c.height, c.style.width, c.style.height]")
+        size = d.execute_script(
+            "var c = document.getElementById('game');"
+            "return [c.width, c.height, c.style.width, c.style.height]"
+        )
         d.execute_cdp_cmd("Performance.enable", {})
         ActionChains(d).key_down("z").perform()
         time.sleep(2)
@@ -170,16 +211,25 @@ def main():
         def script_seconds():
             metrics = d.execute_cdp_cmd("Performance.getMetrics", {})["metrics"]
             return {m["name"]: m["value"] for m in metrics}["ScriptDuration"]
+
         f0, c0, s0 = P.frames(d), cpu_ticks(pids), script_seconds()
         time.sleep(SECONDS)
         f1, c1, s1 = P.frames(d), cpu_ticks(pids), script_seconds()
         frames = max(1, f1 - f0)
         rate = max(1, round(frames / SECONDS))
         cpu = (c1 - c0) / TICK
-        print("page, fire held, %d s: %d frames (%.1f/s), whole browser %.2f ms a frame (%.1f %% of a core), "
-              "of it the page's script (game and page) %.2f ms a frame" %
-              (SECONDS, f1 - f0, (f1 - f0) / SECONDS, 1000 * cpu / frames, 100 * cpu / SECONDS,
-               1000 * (s1 - s0) / frames))
+        print(
+            "page, fire held, %d s: %d frames (%.1f/s), whole browser %.2f ms a frame (%.1f %% of a core), "
+            "of it the page's script (game and page) %.2f ms a frame"
+            % (
+                SECONDS,
+                f1 - f0,
+                (f1 - f0) / SECONDS,
+                1000 * cpu / frames,
+                100 * cpu / SECONDS,
+                1000 * (s1 - s0) / frames,
+            )
+        )
     finally:
         d.quit()
         server.shutdown()
@@ -188,21 +238,33 @@ def main():
     # a whole new image at the same rate from a few lines of script.
     d = P.browser(tempfile.mkdtemp())
     try:
-        d.get("data:text/html,<body style='margin:0;background:black'><canvas id=game width=%d height=%d "
-              "style='width:%s;height:%s;image-rendering:pixelated'></canvas><script>"
-              "var c=document.getElementById('game'),x=c.getContext('2d'),i=x.createImageData(c.width,c.height),"
-              "p=new Uint32Array(i.data.buffer),n=0;window.Module={framesShown:0};setInterval(function(){n++;"
-              "for(var k=0;k<p.length;k++)p[k]=0xff000000|(k*7+n)&0xffffff;x.putImageData(i,0,0);"
-              "Module.framesShown=n},%d)</script>" % (size[0], size[1], size[2], size[3], 1000 // rate))
+        d.get(
+            "data:text/html,<body style='margin:0;background:black'><canvas id=game width=%d height=%d "
+            "style='width:%s;height:%s;image-rendering:pixelated'></canvas><script>"
+            "var c=document.getElementById('game'),x=c.getContext('2d'),i=x.createImageData(c.width,c.height),"
+            "p=new Uint32Array(i.data.buffer),n=0;window.Module={framesShown:0};setInterval(function(){n++;"
+            "for(var k=0;k<p.length;k++)p[k]=0xff000000|(k*7+n)&0xffffff;x.putImageData(i,0,0);"
+            "Module.framesShown=n},%d)</script>" % (size[0], size[1], size[2], size[3], 1000 // rate)
+        )
         time.sleep(2)
         pids = family(d.service.process.pid)[1:]
         f0, c0 = P.frames(d), cpu_ticks(pids)
         time.sleep(SECONDS)
         f1, c1 = P.frames(d), cpu_ticks(pids)
         cpu = (c1 - c0) / TICK
-        print("the browser alone, a %dx%d canvas shown at %s x %s, a new image %.1f times a second: "
-              "%.2f ms a frame (%.1f %% of a core)" % (size[0], size[1], size[2], size[3], (f1 - f0) / SECONDS,
-                                                      1000 * cpu / max(1, f1 - f0), 100 * cpu / SECONDS))
+        print(
+            "the browser alone, a %dx%d canvas shown at %s x %s, a new image %.1f times a second: "
+            "%.2f ms a frame (%.1f %% of a core)"
+            % (
+                size[0],
+                size[1],
+                size[2],
+                size[3],
+                (f1 - f0) / SECONDS,
+                1000 * cpu / max(1, f1 - f0),
+                100 * cpu / SECONDS,
+            )
+        )
     finally:
         d.quit()
 

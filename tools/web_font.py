@@ -10,8 +10,19 @@ import sys
 from fontTools.ttLib import TTFont
 
 face, chars, name, out = sys.argv[1:5]
-subprocess.run(["pyftsubset", face, "--text-file=" + chars, "--flavor=woff", "--output-file=" + out,
-                "--name-IDs=0,1,2,3,4,5,6", "--no-hinting", "--desubroutinize"], check=True)
+subprocess.run(
+    [
+        "pyftsubset",
+        face,
+        "--text-file=" + chars,
+        "--flavor=woff",
+        "--output-file=" + out,
+        "--name-IDs=0,1,2,3,4,5,6",
+        "--no-hinting",
+        "--desubroutinize",
+    ],
+    check=True,
+)
 font = TTFont(out)
 names = font["name"]
 for record in list(names.names):

@@ -8,8 +8,18 @@ import sys
 
 root = pathlib.Path(sys.argv[1])
 chars = {chr(c) for c in range(0x20, 0x7F)}
-for folder in ("game/core", "game/scores", "game/player", "game/enemy", "game/boss", "game/render",
-               "platform/compose", "platform/fonts", "platform/decode", "platform/web"):
+for folder in (
+    "game/core",
+    "game/scores",
+    "game/player",
+    "game/enemy",
+    "game/boss",
+    "game/render",
+    "platform/compose",
+    "platform/fonts",
+    "platform/decode",
+    "platform/web",
+):
     for path in sorted((root / folder).glob("*.[ch]pp")):
         for literal in re.findall(r'"((?:[^"\\\n]|\\.)*)"', path.read_text(encoding="utf-8")):
             chars.update(c for c in literal if ord(c) > 0x7F)

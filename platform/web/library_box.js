@@ -7,7 +7,11 @@ var LibraryBox = {
     const message = UTF8ToString(text);
     return Asyncify.handleSleep((wakeUp) => {
       const box = document.getElementById('msgbox');
-      if (!box) { console.log(message); setTimeout(wakeUp, 0); return; }
+      if (!box) {
+        console.log(message);
+        setTimeout(wakeUp, 0);
+        return;
+      }
       document.getElementById('msgbox-text').textContent = message;
       const ok = document.getElementById('msgbox-ok');
       INPUT.dialogOpen = true;

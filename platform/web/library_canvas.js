@@ -3,15 +3,17 @@
 var LibraryCanvas = {
   $CANVAS: {
     context: null,
-    image: null,        // ImageData over the program's memory
+    image: null,  // ImageData over the program's memory
     imageAt: 0,
-    drawn: false,       // the first picture is shown
-    waiting: [],        // work the title does not need, until then
+    drawn: false,  // the first picture is shown
+    waiting: [],   // work the title does not need, until then
     textCanvas: null,
-    picture: null,      // the last decoded picture, until taken
+    picture: null,  // the last decoded picture, until taken
     afterFirstImage: function(f) {
-      if (CANVAS.drawn) f();
-      else CANVAS.waiting.push(f);
+      if (CANVAS.drawn)
+        f();
+      else
+        CANVAS.waiting.push(f);
     },
     textContext: function() {
       if (!CANVAS.textCanvas) {
@@ -22,7 +24,7 @@ var LibraryCanvas = {
     },
     fontOf: function(px, bold, italic, number) {
       return (italic ? 'italic ' : '') + (bold ? 'bold ' : '') + px + 'px ' +
-             (number ? 'OrbilineNumber, OrbilineCaption' : 'OrbilineCaption');
+          (number ? 'OrbilineNumber, OrbilineCaption' : 'OrbilineCaption');
     },
     takePicture: function(image) {
       CANVAS.picture = image;

@@ -5,10 +5,10 @@ var LibraryInput = {
   $INPUT__postset: 'INPUT.init();',
   $INPUT__deps: ['$ORB_EVENT'],
   $INPUT: {
-    events: [],        // [type, a, b, c] waiting for the game
-    wake: null,        // resumes a wait when an event arrives
-    pads: {},          // index -> {buttons: [], x: 0, y: 0}
-    dialogOpen: false, // the page's message box has the keyboard
+    events: [],         // [type, a, b, c] waiting for the game
+    wake: null,         // resumes a wait when an event arrives
+    pads: {},           // index -> {buttons: [], x: 0, y: 0}
+    dialogOpen: false,  // the page's message box has the keyboard
     // KeyboardEvent.code -> {key: its number in the game's key table, flags}, from the game
     // (orb_keys): the game names the keys, the page only passes them on.
     keys: {},
@@ -19,8 +19,10 @@ var LibraryInput = {
     // their changes queued as events. Buttons are numbered as the window's pads number
     // them (south 0, east 1, west 2, north 3, back 4, guide 5, start 6, sticks 7 and 8,
     // shoulders 9 and 10, D-pad up, down, left, right 11 to 14).
-    padButtons: [[0, 0], [1, 1], [2, 2], [3, 3], [8, 4], [16, 5], [9, 6], [10, 7], [11, 8], [4, 9], [5, 10],
-                 [12, 11], [13, 12], [14, 13], [15, 14]],
+    padButtons: [
+      [0, 0], [1, 1], [2, 2], [3, 3], [8, 4], [16, 5], [9, 6], [10, 7], [11, 8], [4, 9], [5, 10], [12, 11],
+      [13, 12], [14, 13], [15, 14]
+    ],
     // Browsers tell of a pad (gamepadconnected) once it is touched: until then there is
     // nothing to read, and reading costs every frame.
     padsSeen: false,
@@ -39,14 +41,19 @@ var LibraryInput = {
         INPUT.push(E.None);
       });
       const mute = document.getElementById('mute');
-      if (mute) mute.addEventListener('click', () => { INPUT.push(E.Mute); mute.blur(); });
+      if (mute)
+        mute.addEventListener('click', () => {
+          INPUT.push(E.Mute);
+          mute.blur();
+        });
       // Clicks, in the image's pixels (for the game's box).
       const click = (type) => (e) => {
         const c = Module.canvas;
         if (e.button !== 0 || !c) return;
         const r = c.getBoundingClientRect();
-        INPUT.push(type, Math.floor((e.clientX - r.left) * c.width / r.width),
-                   Math.floor((e.clientY - r.top) * c.height / r.height));
+        INPUT.push(
+            type, Math.floor((e.clientX - r.left) * c.width / r.width),
+            Math.floor((e.clientY - r.top) * c.height / r.height));
       };
       if (Module.canvas) Module.canvas.addEventListener('mousedown', click(E.MouseDown));
       window.addEventListener('mouseup', click(E.MouseUp));
@@ -109,11 +116,20 @@ var LibraryInput = {
           }
         }
         const x = Math.round((p.axes[0] || 0) * 32767), y = Math.round((p.axes[1] || 0) * 32767);
-        if (x !== old.x) { old.x = x; INPUT.events.push([E.PadStick, i, 0, x]); }
-        if (y !== old.y) { old.y = y; INPUT.events.push([E.PadStick, i, 1, y]); }
+        if (x !== old.x) {
+          old.x = x;
+          INPUT.events.push([E.PadStick, i, 0, x]);
+        }
+        if (y !== old.y) {
+          old.y = y;
+          INPUT.events.push([E.PadStick, i, 1, y]);
+        }
       });
       for (const k of Object.keys(INPUT.pads)) {
-        if (!seen[k]) { delete INPUT.pads[k]; INPUT.events.push([E.PadGone, +k, 0, 0]); }
+        if (!seen[k]) {
+          delete INPUT.pads[k];
+          INPUT.events.push([E.PadGone, +k, 0, 0]);
+        }
       }
       return any;
     },
@@ -132,7 +148,10 @@ var LibraryInput = {
   // the pads are read every 16 ms meanwhile.
   orb_wait: function(ms) {
     return Asyncify.handleSleep((wakeUp) => {
-      if (INPUT.events.length || INPUT.pollPads() && INPUT.events.length) { setTimeout(wakeUp, 0); return; }
+      if (INPUT.events.length || INPUT.pollPads() && INPUT.events.length) {
+        setTimeout(wakeUp, 0);
+        return;
+      }
       let timer = null, padTimer = null;
       const done = () => {
         if (timer !== null) clearTimeout(timer);
@@ -143,13 +162,17 @@ var LibraryInput = {
       INPUT.wake = done;
       if (ms >= 0) timer = setTimeout(done, ms);
       if (Object.keys(INPUT.pads).length || (navigator.getGamepads && INPUT.pollPads())) {
-        padTimer = setInterval(() => { if (INPUT.pollPads() && INPUT.events.length) done(); }, 16);
+        padTimer = setInterval(() => {
+          if (INPUT.pollPads() && INPUT.events.length) done();
+        }, 16);
       }
     });
   },
 
   orb_sleep: function(ms) {
-    return Asyncify.handleSleep((wakeUp) => { setTimeout(wakeUp, ms); });
+    return Asyncify.handleSleep((wakeUp) => {
+      setTimeout(wakeUp, ms);
+    });
   },
 
   // The keys the game takes, one a line: "code number flags" (platform/input/page_keys.hpp).

@@ -7,11 +7,11 @@ var LibrarySound = {
   $SND__postset: 'SND.init();',
   $SND: {
     urls: [],
-    bytes: [],       // the fetched files, until decoded
-    buffers: [],     // index -> AudioBuffer
+    bytes: [],    // the fetched files, until decoded
+    buffers: [],  // index -> AudioBuffer
     ctx: null,
     muted: false,
-    started: 0,      // buffers started, for the browser test
+    started: 0,  // buffers started, for the browser test
     told: false,
     init: function() {
       if (typeof window === 'undefined') return;
@@ -32,8 +32,8 @@ var LibrarySound = {
       if (!SND.ctx || !SND.bytes[i]) return;
       var bytes = SND.bytes[i];
       SND.bytes[i] = null;
-      SND.ctx.decodeAudioData(bytes).then(function(b) { SND.buffers[i] = b; },
-                                          function(e) { SND.warn(SND.urls[i] + ': ' + e); });
+      SND.ctx.decodeAudioData(bytes).then(
+          function(b) { SND.buffers[i] = b; }, function(e) { SND.warn(SND.urls[i] + ': ' + e); });
     },
     start: function() {
       if (SND.ctx) {
@@ -58,13 +58,17 @@ var LibrarySound = {
     SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; });
     CANVAS.afterFirstImage(function() {
       SND.urls.forEach(function(url, i) {
-        fetch(url).then(function(r) {
-          if (!r.ok) throw new Error(url + ': ' + r.status);
-          return r.arrayBuffer();
-        }).then(function(b) {
-          SND.bytes[i] = b;
-          SND.decode(i);
-        }, function(e) { SND.warn(e); });
+        fetch(url)
+            .then(function(r) {
+              if (!r.ok) throw new Error(url + ': ' + r.status);
+              return r.arrayBuffer();
+            })
+            .then(
+                function(b) {
+                  SND.bytes[i] = b;
+                  SND.decode(i);
+                },
+                function(e) { SND.warn(e); });
       });
     });
   },

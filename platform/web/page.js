@@ -8,7 +8,9 @@
   const status = document.getElementById('status');
   const watchKey = 'orbiline-watch';
 
-  const say = (text) => { status.textContent = text; };
+  const say = (text) => {
+    status.textContent = text;
+  };
 
   // Everything the title needs is asked for at once, before the program has even been
   // read: the program compiled while it downloads, the pictures fetched and decoded by
@@ -50,8 +52,9 @@
     }
     return {name, bytes};
   });
-  const faces = document.fonts ? [document.fonts.load('16px OrbilineCaption', 'ア'),
-                                  document.fonts.load('16px OrbilineNumber', '0')] : [];
+  const faces = document.fonts ?
+      [document.fonts.load('16px OrbilineCaption', 'ア'), document.fonts.load('16px OrbilineNumber', '0')] :
+      [];
 
   // Largest whole scale that fits, counted in device pixels so that every game pixel is
   // the same number of screen pixels.
@@ -61,8 +64,9 @@
     const dpr = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
     const availW = full ? screen.width : stage.clientWidth || window.innerWidth;
-    const controls = full ? 0 : document.querySelector('.page-controls').offsetHeight +
-                                document.querySelector('.keys').offsetHeight + 8;
+    const controls = full ? 0 :
+                            document.querySelector('.page-controls').offsetHeight +
+            document.querySelector('.keys').offsetHeight + 8;
     const availH = full ? screen.height : window.innerHeight - controls;
     const scale = Math.max(1, Math.floor(Math.min(availW * dpr / w, availH * dpr / h)));
     canvas.style.width = (w * scale / dpr) + 'px';
@@ -70,8 +74,10 @@
   };
 
   const toggleFullscreen = () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (stage.requestFullscreen) stage.requestFullscreen().catch(() => {});
+    if (document.fullscreenElement)
+      document.exitFullscreen();
+    else if (stage.requestFullscreen)
+      stage.requestFullscreen().catch(() => {});
   };
 
   // The demo links follow what the save folder holds.
@@ -80,7 +86,10 @@
     for (const which of ['last', 'best']) {
       const link = document.getElementById(which + '-demo');
       let bytes = null;
-      try { bytes = Module.FS.readFile('/save/' + which + '.demo'); } catch (e) {}
+      try {
+        bytes = Module.FS.readFile('/save/' + which + '.demo');
+      } catch (e) {
+      }
       if (urls[which]) URL.revokeObjectURL(urls[which]);
       urls[which] = null;
       if (!bytes) {
@@ -113,7 +122,10 @@
     location.reload();
   };
   document.getElementById('watch').addEventListener('change', (e) => watch(e.target.files[0]));
-  document.addEventListener('dragover', (e) => { e.preventDefault(); document.body.classList.add('dragging'); });
+  document.addEventListener('dragover', (e) => {
+    e.preventDefault();
+    document.body.classList.add('dragging');
+  });
   document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
   document.addEventListener('drop', (e) => {
     e.preventDefault();
@@ -131,7 +143,11 @@
   // The game's functions are called directly: the program is paused in a wait meanwhile.
   const withText = (name, text) => {
     const at = Module.allocateUTF8(text);
-    try { return Module['_' + name](at); } finally { Module._free(at); }
+    try {
+      return Module['_' + name](at);
+    } finally {
+      Module._free(at);
+    }
   };
   const showSettings = () => {
     const text = Module.UTF8ToString(Module._orb_settings_text());
@@ -140,7 +156,10 @@
     language.value = m ? m[1] : 'ja';
   };
   const settingsSaved = async (ok) => {
-    if (!ok) { say('Not saved: the game does not accept these settings.'); return; }
+    if (!ok) {
+      say('Not saved: the game does not accept these settings.');
+      return;
+    }
     await Module.keepSaves();
     showSettings();
     say('Saved: the game takes the settings when the page next starts.');

@@ -13,11 +13,23 @@ if len(args) < 2 or args[0] != "--verify":
 opts = dict(zip(args[1:-1:2], args[2:-1:2]))
 path = args[-1]
 data = open(path, "rb").read()
-answer = {"verdict": "verified", "reason": None, "frame": None, "score": 0, "frames": 0,
-          "ending": "gameover", "ticket": None, "mode": None, "inputs": "", "build": "stand-in 1"}
+answer = {
+    "verdict": "verified",
+    "reason": None,
+    "frame": None,
+    "score": 0,
+    "frames": 0,
+    "ending": "gameover",
+    "ticket": None,
+    "mode": None,
+    "inputs": "",
+    "build": "stand-in 1",
+}
+
 
 def reject(reason, frame=None):
     answer.update(verdict="rejected", reason=reason, frame=frame)
+
 
 try:
     text = data.decode("utf-8")

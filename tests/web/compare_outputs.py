@@ -19,7 +19,9 @@ def main():
     b = subprocess.run([node, web], capture_output=True, text=True, check=True).stdout
     if a != b:
         print("FAILED: the outputs differ")
-        sys.stdout.writelines(list(difflib.unified_diff(a.splitlines(True), b.splitlines(True), "native", "web"))[:40])
+        sys.stdout.writelines(
+            list(difflib.unified_diff(a.splitlines(True), b.splitlines(True), "native", "web"))[:40]
+        )
         return 1
     print("same: %d lines" % a.count("\n"))
     return 0

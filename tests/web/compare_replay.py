@@ -42,9 +42,15 @@ def main():
         prepare(folder, assets, demo)
         trace = os.path.join(work, name + ".trace.jsonl")
         with open(trace, "wb") as out:
-            done = subprocess.run(command + ["--folder", folder, demo], stdout=out, stderr=subprocess.PIPE,
-                                  timeout=600)
-        runs[name] = (done.returncode, trace, done.stderr.decode("utf-8", "replace"), os.path.join(folder, "Dat.dat"))
+            done = subprocess.run(
+                command + ["--folder", folder, demo], stdout=out, stderr=subprocess.PIPE, timeout=600
+            )
+        runs[name] = (
+            done.returncode,
+            trace,
+            done.stderr.decode("utf-8", "replace"),
+            os.path.join(folder, "Dat.dat"),
+        )
     (n_rc, n_trace, n_err, n_dat), (w_rc, w_trace, w_err, w_dat) = runs["native"], runs["web"]
     failures = []
     if n_rc != w_rc:
@@ -54,14 +60,17 @@ def main():
     if n_err != w_err:
         failures.append("the messages differ:\n  native: %r\n  web:    %r" % (n_err, w_err))
     if os.path.exists(n_dat) != os.path.exists(w_dat) or (
-            os.path.exists(n_dat) and not filecmp.cmp(n_dat, w_dat, shallow=False)):
+        os.path.exists(n_dat) and not filecmp.cmp(n_dat, w_dat, shallow=False)
+    ):
         failures.append("Dat.dat differs afterwards: %s %s" % (n_dat, w_dat))
     if failures:
         print("FAILED: %s\n" % demo + "\n".join(failures))
         return 1
     size = os.path.getsize(n_trace)
-    print("same: exit %d, %d bytes of trace, %s" % (n_rc, size,
-                                                    "Dat.dat equal" if os.path.exists(n_dat) else "no Dat.dat"))
+    print(
+        "same: exit %d, %d bytes of trace, %s"
+        % (n_rc, size, "Dat.dat equal" if os.path.exists(n_dat) else "no Dat.dat")
+    )
     return 0
 
 

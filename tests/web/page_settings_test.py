@@ -24,8 +24,18 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test  # noqa: E402  (the browser, the server and the page's helpers)
-from page_test import (browser, canvas_image, close_message_boxes, download, frames, message_box,  # noqa: E402
-                       replay_score, save_file, serve, wait_for)
+from page_test import (
+    browser,
+    canvas_image,
+    close_message_boxes,
+    download,
+    frames,
+    message_box,  # noqa: E402
+    replay_score,
+    save_file,
+    serve,
+    wait_for,
+)
 
 failures = []
 
@@ -39,8 +49,10 @@ mute = F2
 """
 # What the window prints for these lines (tests/window/page_keys_test.cpp holds the page and
 # the window to the same messages): shield's P is a pause key, "Keypad 00" a key the page has not.
-WARNINGS = ['settings.ini [keys] pause: no key is called \\"Keypad 00\\"; pause keeps its default keys',
-            "settings.ini [keys] shield: P is also given to pause; shield keeps its default keys"]
+WARNINGS = [
+    'settings.ini [keys] pause: no key is called \\"Keypad 00\\"; pause keeps its default keys',
+    "settings.ini [keys] shield: P is also given to pause; shield keeps its default keys",
+]
 
 
 def check(ok, what):
@@ -51,9 +63,11 @@ def check(ok, what):
 
 
 def sound(d):
-    return d.execute_script("var s = window.orbilineSound, b = document.getElementById('mute');"
-                            "return {ctx: s.ctx ? s.ctx.state : null, started: s.started, muted: s.muted,"
-                            "        button: b.textContent, pressed: b.getAttribute('aria-pressed')}")
+    return d.execute_script(
+        "var s = window.orbilineSound, b = document.getElementById('mute');"
+        "return {ctx: s.ctx ? s.ctx.state : null, started: s.started, muted: s.muted,"
+        "        button: b.textContent, pressed: b.getAttribute('aria-pressed')}"
+    )
 
 
 def mute_setting(d):
@@ -63,7 +77,8 @@ def mute_setting(d):
 
 def kept_file(d, name):
     """A file of the save folder as IndexedDB holds it (what the next visit starts from)."""
-    data = d.execute_async_script("""
+    data = d.execute_async_script(
+        """
         var done = arguments[arguments.length - 1], name = arguments[0];
         var req = indexedDB.open('orbiline');
         req.onerror = function() { done(null); };
@@ -77,7 +92,9 @@ def kept_file(d, name):
             done(s);
           };
           get.onerror = function() { done(null); };
-        };""", name)
+        };""",
+        name,
+    )
     return None if data is None else data.encode("latin-1")
 
 
@@ -98,15 +115,22 @@ def mute_notice(d, work):
     time.sleep(1.5)
     after = canvas_image(d)
     changed = ImageChops.difference(paused, noticed).getbbox()
-    check(changed is not None and changed[3] <= paused.size[1] // 4,
-          "the mute key shows a notice at the top of the paused picture (changed %s of %s)" % (changed, paused.size))
-    check(ImageChops.difference(paused, after).getbbox() is None, "the notice goes after a second, paused or not")
+    check(
+        changed is not None and changed[3] <= paused.size[1] // 4,
+        "the mute key shows a notice at the top of the paused picture (changed %s of %s)"
+        % (changed, paused.size),
+    )
+    check(
+        ImageChops.difference(paused, after).getbbox() is None,
+        "the notice goes after a second, paused or not",
+    )
 
 
 def late_picture(d):
     """A picture the page did not decode while loading is decoded by the game's own call
     (the same decode as the page's, Module.decodePicture), and shown."""
-    title = d.execute_script("""
+    title = d.execute_script(
+        """
         var FS = Module.FS, before = FS.readFile('/game/title.gif');
         Module.decodedPictures.length = 0;
         var decode = Module.decodePicture;
@@ -118,14 +142,17 @@ def late_picture(d):
           });
         };
         FS.writeFile('/game/title.gif', FS.readFile('/game/title2.gif'));
-        return Array.from(before);""")
+        return Array.from(before);"""
+    )
     decodes = wait_for("the game's decode", lambda: d.execute_script("return window.orbilineDecodes"), 10)
     d.execute_script("Module.FS.writeFile('/game/title.gif', new Uint8Array(arguments[0]))", title)
     wait_for("the title picture back", lambda: len(d.execute_script("return window.orbilineDecodes")) > 1, 10)
     shown = frames(d)
     wait_for("the title going on", lambda: frames(d) > shown + 20, 10)
-    check(decodes[0][0] > 100 and decodes[0][1] > 100,
-          "a picture decoded late goes through the page's decode and the title goes on: %r" % decodes)
+    check(
+        decodes[0][0] > 100 and decodes[0][1] > 100,
+        "a picture decoded late goes through the page's decode and the title goes on: %r" % decodes,
+    )
 
 
 def play_with_chosen_keys(d, work):
@@ -154,17 +181,26 @@ def play_with_chosen_keys(d, work):
             press(d, "m")  # M is no longer the mute key
             press(d, "p")  # play on, fire held: shots but no sound
             time.sleep(1.0)
-            check(not before["muted"] and muted["muted"] and sound(d)["muted"] and
-                  muted["button"] == "Sound off" and muted["pressed"] == "true" and
-                  sound(d)["started"] == muted["started"],
-                  "the chosen mute key silences the page, M does not, the sound button says so: %r -> %r -> %r" %
-                  (before, muted, sound(d)))
+            check(
+                not before["muted"]
+                and muted["muted"]
+                and sound(d)["muted"]
+                and muted["button"] == "Sound off"
+                and muted["pressed"] == "true"
+                and sound(d)["started"] == muted["started"],
+                "the chosen mute key silences the page, M does not, the sound button says so: %r -> %r -> %r"
+                % (before, muted, sound(d)),
+            )
             end = time.time() + 10  # IndexedDB is written in the background
-            while time.time() < end and not re.search(rb"^mute=1$", kept_file(d, "settings.ini") or b"", re.M):
+            while time.time() < end and not re.search(
+                rb"^mute=1$", kept_file(d, "settings.ini") or b"", re.M
+            ):
                 time.sleep(0.2)
-            check(mute_setting(d) == 1 and
-                  re.search(rb"^mute=1$", kept_file(d, "settings.ini") or b"", re.M) is not None,
-                  "muting is written to the page's settings.ini and kept in the browser")
+            check(
+                mute_setting(d) == 1
+                and re.search(rb"^mute=1$", kept_file(d, "settings.ini") or b"", re.M) is not None,
+                "muting is written to the page's settings.ini and kept in the browser",
+            )
     ActionChains(d).key_up(Keys.SPACE).perform()
     print("     game over after %.0f s" % (time.time() - start), flush=True)
     return presses
@@ -196,9 +232,14 @@ def main():
         wait_for("the title", lambda: frames(d) > 0, 30)
         said = [e["message"] for e in d.get_log("browser")]
         help_line = d.find_element(By.ID, "key-help").text
-        check("left A" in help_line and "fire Space" in help_line and "shield C" in help_line and
-              "pause P, Pause, Escape" in help_line and "mute F2" in help_line,
-              "the page's key help names the keys in force: %r" % help_line)
+        check(
+            "left A" in help_line
+            and "fire Space" in help_line
+            and "shield C" in help_line
+            and "pause P, Pause, Escape" in help_line
+            and "mute F2" in help_line,
+            "the page's key help names the keys in force: %r" % help_line,
+        )
         for w in WARNINGS:
             check(any(w in m for m in said), "the page says, as the window does: %s" % w)
 
@@ -212,29 +253,38 @@ def main():
         last = download(d, "last-demo")
         keys = re.findall(r"^\d+ down (\S+)$", (last or b"").decode(), re.M)
         counts = {k: keys.count(k) for k in set(keys)}
-        check(counts.get("Z") == 1 and presses["a"] - 1 <= counts.get("Left", 0) <= presses["a"] and
-              presses["d"] - 1 <= counts.get("Right", 0) <= presses["d"] and counts.get("Left", 0) > 2 and
-              set(counts) <= {"Z", "Left", "Right"},
-              "the game got Z from Space and Left, Right from A, D only: %r for %r" % (counts, presses))
+        check(
+            counts.get("Z") == 1
+            and presses["a"] - 1 <= counts.get("Left", 0) <= presses["a"]
+            and presses["d"] - 1 <= counts.get("Right", 0) <= presses["d"]
+            and counts.get("Left", 0) > 2
+            and set(counts) <= {"Z", "Left", "Right"},
+            "the game got Z from Space and Left, Right from A, D only: %r for %r" % (counts, presses),
+        )
         path = os.path.join(work, "page-last.demo")
         with open(path, "wb") as f:
             f.write(last or b"")
         status, replayed, err = replay_score(path, work)
         table = save_file(d, "Dat.dat") or b""
-        check(status == 0 and table.startswith(b"%d," % (replayed or -1)),
-              "the recording replays natively (status %d) to the score kept, %s: %r %s" %
-              (status, replayed, table, err.strip()))
+        check(
+            status == 0 and table.startswith(b"%d," % (replayed or -1)),
+            "the recording replays natively (status %d) to the score kept, %s: %r %s"
+            % (status, replayed, table, err.strip()),
+        )
 
         # Mute was kept over the reload; the button switches it and that is kept too.
-        check(sound(d)["muted"] and sound(d)["button"] == "Sound off",
-              "muted after a reload: %r" % sound(d))
+        check(sound(d)["muted"] and sound(d)["button"] == "Sound off", "muted after a reload: %r" % sound(d))
         d.find_element(By.ID, "mute").click()
         wait_for("the sound on", lambda: not sound(d)["muted"], 10)
-        wait_for("the setting kept", lambda: re.search(rb"^mute=0$", kept_file(d, "settings.ini") or b"", re.M), 10)
+        wait_for(
+            "the setting kept", lambda: re.search(rb"^mute=0$", kept_file(d, "settings.ini") or b"", re.M), 10
+        )
         d.refresh()
         wait_for("the title", lambda: frames(d) > 0, 30)
-        check(not sound(d)["muted"] and sound(d)["button"] == "Sound on" and mute_setting(d) == 0,
-              "the sound button unmutes, kept over a reload: %r" % sound(d))
+        check(
+            not sound(d)["muted"] and sound(d)["button"] == "Sound on" and mute_setting(d) == 0,
+            "the sound button unmutes, kept over a reload: %r" % sound(d),
+        )
         log.extend(d.get_log("browser"))
 
         # A native recording watched in the page: silent until the viewer's first key, as
@@ -246,13 +296,17 @@ def main():
             f.write(source + "scores %s %s %s\n" % tuple(table))
         d.execute_script("window.orbilineBeforeWatch = 1")
         d.find_element(By.ID, "watch").send_keys(recording)
-        wait_for("the watch", lambda: d.execute_script("return !window.orbilineBeforeWatch") and frames(d) > 50, 30)
+        wait_for(
+            "the watch", lambda: d.execute_script("return !window.orbilineBeforeWatch") and frames(d) > 50, 30
+        )
         silent = sound(d)
         press(d, Keys.SHIFT)
         wait_for("the watch's sounds", lambda: sound(d)["started"] > 3, 30)
         heard = sound(d)
-        check(silent["ctx"] is None and silent["started"] == 0 and heard["ctx"] == "running",
-              "the watch is silent until a key, then plays the demo's sounds: %r then %r" % (silent, heard))
+        check(
+            silent["ctx"] is None and silent["started"] == 0 and heard["ctx"] == "running",
+            "the watch is silent until a key, then plays the demo's sounds: %r then %r" % (silent, heard),
+        )
         press(d, Keys.F2)
         time.sleep(0.3)
         muted = sound(d)
@@ -260,14 +314,19 @@ def main():
         quiet = sound(d)
         press(d, Keys.F2)
         wait_for("the watch's sounds again", lambda: sound(d)["started"] > quiet["started"], 30)
-        check(muted["muted"] and quiet["started"] == muted["started"] and mute_setting(d) == 0,
-              "the mute key silences the watch and sounds it again, the settings unchanged: %r, %r, then %r" %
-              (muted, quiet, sound(d)))
+        check(
+            muted["muted"] and quiet["started"] == muted["started"] and mute_setting(d) == 0,
+            "the mute key silences the watch and sounds it again, the settings unchanged: %r, %r, then %r"
+            % (muted, quiet, sound(d)),
+        )
         press(d, Keys.F2)  # muted again as the watch ends
         d.execute_script("window.orbilineBeforeEnd = 1")
         press(d, Keys.ESCAPE)
-        wait_for("the page after the watch", lambda: d.execute_script("return !window.orbilineBeforeEnd") and
-                 frames(d) > 0, 30)
+        wait_for(
+            "the page after the watch",
+            lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
+            30,
+        )
         check(not sound(d)["muted"], "after the watch the page sounds as its settings say")
 
         severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE"]

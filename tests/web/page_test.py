@@ -58,8 +58,14 @@ def serve(folder):
 def browser(profile):
     options = webdriver.ChromeOptions()
     options.binary_location = "/usr/bin/chromium"
-    for arg in ("--headless=new", "--no-sandbox", "--disable-gpu", "--window-size=900,800",
-                "--user-data-dir=" + profile, "--autoplay-policy=no-user-gesture-required"):
+    for arg in (
+        "--headless=new",
+        "--no-sandbox",
+        "--disable-gpu",
+        "--window-size=900,800",
+        "--user-data-dir=" + profile,
+        "--autoplay-policy=no-user-gesture-required",
+    ):
         options.add_argument(arg)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
@@ -86,16 +92,20 @@ def canvas_image(d):
 
 def save_file(d, name):
     """A file of the page's save folder, as the game sees it; None when there is none."""
-    data = d.execute_script("""
+    data = d.execute_script(
+        """
         try { var b = Module.FS.readFile('/save/' + arguments[0]); } catch (e) { return null; }
         var s = ''; for (var i = 0; i < b.length; i++) s += String.fromCharCode(b[i]);
-        return btoa(s);""", name)
+        return btoa(s);""",
+        name,
+    )
     return None if data is None else base64.b64decode(data)
 
 
 def download(d, link_id):
     """What the page's download link gives."""
-    data = d.execute_async_script("""
+    data = d.execute_async_script(
+        """
         var done = arguments[arguments.length - 1];
         var a = document.getElementById(arguments[0]);
         if (a.hidden || !a.href) { done(null); return; }
@@ -103,7 +113,9 @@ def download(d, link_id):
           var u = new Uint8Array(b), s = '';
           for (var i = 0; i < u.length; i++) s += String.fromCharCode(u[i]);
           done(btoa(s));
-        }, e => done('error: ' + e));""", link_id)
+        }, e => done('error: ' + e));""",
+        link_id,
+    )
     if data is not None and data.startswith("error: "):
         raise AssertionError("the link %s gives nothing: %s" % (link_id, data))
     return None if data is None else base64.b64decode(data)
@@ -117,13 +129,18 @@ def native_title(work):
     demo = os.path.join(work, "title.demo")
     with open(demo, "w") as f:
         f.write("frames 0\n")
-    subprocess.run([REPLAY, "--folder", folder, "--png", os.path.join(work, "png"), demo], check=True,
-                   stdout=subprocess.DEVNULL)
+    subprocess.run(
+        [REPLAY, "--folder", folder, "--png", os.path.join(work, "png"), demo],
+        check=True,
+        stdout=subprocess.DEVNULL,
+    )
     return Image.open(os.path.join(work, "png", "000000.png")).convert("RGB")
 
 
 def outside(box, bbox):
-    return bbox is not None and not (box[0] <= bbox[0] and box[1] <= bbox[1] and bbox[2] <= box[2] and bbox[3] <= box[3])
+    return bbox is not None and not (
+        box[0] <= bbox[0] and box[1] <= bbox[1] and bbox[2] <= box[2] and bbox[3] <= box[3]
+    )
 
 
 def replay_score(demo_path, work):
@@ -138,8 +155,10 @@ def replay_score(demo_path, work):
 
 def message_box(d):
     """The text of the game's box the page shows now and how many it has shown; None, count when none."""
-    box, count = d.execute_script("var c = document.getElementById('game');"
-                                  "return [c.dataset.box === undefined ? null : c.dataset.box, +c.dataset.boxes || 0]")
+    box, count = d.execute_script(
+        "var c = document.getElementById('game');"
+        "return [c.dataset.box === undefined ? null : c.dataset.box, +c.dataset.boxes || 0]"
+    )
     return box, count
 
 
@@ -185,13 +204,19 @@ def play_to_game_over(d, in_play=None):
 def hear_the_sounds(d):
     """The game sounds through Web Audio after the first key: every clip decoded and a
     buffer started for each sound; M stops them and M again lets them through."""
+
     def sound():
-        return d.execute_script("var s = window.orbilineSound; return s && s.ctx ? "
-                                "[s.ctx.state, s.started, s.buffers.filter(Boolean).length, s.urls.length] : null")
+        return d.execute_script(
+            "var s = window.orbilineSound; return s && s.ctx ? "
+            "[s.ctx.state, s.started, s.buffers.filter(Boolean).length, s.urls.length] : null"
+        )
+
     wait_for("the sounds", lambda: (sound() or [0, 0])[1] > 0, 20)
     state, started, decoded, clips = sound()
-    check(state == "running" and decoded == clips and clips > 20,
-          "the page's sound runs with every clip decoded: %s, %d of %d" % (state, decoded, clips))
+    check(
+        state == "running" and decoded == clips and clips > 20,
+        "the page's sound runs with every clip decoded: %s, %d of %d" % (state, decoded, clips),
+    )
     ActionChains(d).send_keys("m").pause(0.2).perform()
     before = sound()[1]
     time.sleep(1.0)  # the fire key is held: shots fly
@@ -199,9 +224,11 @@ def hear_the_sounds(d):
     ActionChains(d).send_keys("m").perform()
     time.sleep(1.0)
     after = sound()[1]
-    check(muted == before and after > muted,
-          "M silences the page and M again sounds: %d then %d started while muted, %d after" %
-          (before, muted, after))
+    check(
+        muted == before and after > muted,
+        "M silences the page and M again sounds: %d then %d started while muted, %d after"
+        % (before, muted, after),
+    )
 
 
 def score_table(data):
@@ -227,25 +254,40 @@ def two_windows(url):
         at = d.execute_script("return Date.now() + 1000")
         for w in windows:
             d.switch_to.window(w)
-            d.execute_script("""var at = arguments[0];
+            d.execute_script(
+                """var at = arguments[0];
                 setTimeout(function() { window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'})); },
-                           at - Date.now());""", at)
+                           at - Date.now());""",
+                at,
+            )
         # Each window's table as it saved it, shown with the box after the save.
         tables = []
         for w in windows:
             d.switch_to.window(w)
-            wait_for("the box after the save", lambda: message_box(d)[1] == 2 and message_box(d)[0] is not None, 60)
+            wait_for(
+                "the box after the save", lambda: message_box(d)[1] == 2 and message_box(d)[0] is not None, 60
+            )
             tables.append(score_table(save_file(d, "Dat.dat")))
-            d.execute_script("window.orbilineBeforeEnd = 1;"
-                             "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'}))")
-        wait_for("the page again", lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
-                 30)
+            d.execute_script(
+                "window.orbilineBeforeEnd = 1;"
+                "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'}))"
+            )
+        wait_for(
+            "the page again",
+            lambda: d.execute_script("return !window.orbilineBeforeEnd") and frames(d) > 0,
+            30,
+        )
         kept = score_table(save_file(d, "Dat.dat"))
         own = [[x for x in t if x] for t in tables] if None not in tables else None
         # The first to save ranked its score into zeros; the second into the first's table.
-        check(own is not None and kept is not None and sorted(map(len, own)) == [1, 2] and
-              all(x in kept for t in own for x in t) and len([x for x in kept if x]) == 2,
-              "two windows ending a game at once both keep their scores: tables %r, kept %r" % (tables, kept))
+        check(
+            own is not None
+            and kept is not None
+            and sorted(map(len, own)) == [1, 2]
+            and all(x in kept for t in own for x in t)
+            and len([x for x in kept if x]) == 2,
+            "two windows ending a game at once both keep their scores: tables %r, kept %r" % (tables, kept),
+        )
     finally:
         d.quit()
 
@@ -277,9 +319,11 @@ def main():
                 best = (page, bbox)
             if not outside(MENU_BOX, bbox):
                 break
-        check(best is not None and best[0].size == native.size and not outside(MENU_BOX, best[1]),
-              "the title's pixels equal the native first frame outside the menu captions (differ in %s)" %
-              (best and best[1],))
+        check(
+            best is not None and best[0].size == native.size and not outside(MENU_BOX, best[1]),
+            "the title's pixels equal the native first frame outside the menu captions (differ in %s)"
+            % (best and best[1],),
+        )
         if best:
             best[0].save(os.path.join(WORK, "page-title.png"))
 
@@ -293,22 +337,29 @@ def main():
         x, y = (int(button[0]) + int(button[2])) // 2, (int(button[1]) + int(button[3])) // 2
         canvas = d.find_element(By.ID, "game")
         scale = canvas.size["width"] / boxed.size[0]
-        ActionChains(d).move_to_element_with_offset(canvas, int((x - boxed.size[0] / 2) * scale),
-                                                    int((y - boxed.size[1] / 2) * scale)).click().perform()
+        ActionChains(d).move_to_element_with_offset(
+            canvas, int((x - boxed.size[0] / 2) * scale), int((y - boxed.size[1] / 2) * scale)
+        ).click().perform()
         wait_for("the box closed by a click", lambda: message_box(d) != first_box, 10)
         under = canvas_image(d)
         # The game waits in its boxes: what changed in the image is the boxes alone.
-        check(ImageChops.difference(boxed, under).getbbox() is not None,
-              "the game's box is drawn in the image and closes with a click on OK (button at %d,%d)" % (x, y))
+        check(
+            ImageChops.difference(boxed, under).getbbox() is not None,
+            "the game's box is drawn in the image and closes with a click on OK (button at %d,%d)" % (x, y),
+        )
         d.execute_script("window.orbilineBeforeEnd = 1")
-        boxes = [first_box[0]] + close_message_boxes(d, lambda: d.execute_script("return !window.orbilineBeforeEnd"))
+        boxes = [first_box[0]] + close_message_boxes(
+            d, lambda: d.execute_script("return !window.orbilineBeforeEnd")
+        )
         check(len(boxes) == 2, "two message boxes at the end, closed with Enter: %r" % boxes)
         wait_for("the title again", lambda: frames(d) > 0, 30)
 
         # The high scores survived the reload.
         table = save_file(d, "Dat.dat")
-        check(table is not None and re.fullmatch(rb"\d+,0,0\r\n", table or b"") is not None,
-              "the high scores survive a reload: %r" % table)
+        check(
+            table is not None and re.fullmatch(rb"\d+,0,0\r\n", table or b"") is not None,
+            "the high scores survive a reload: %r" % table,
+        )
         score = int(table.split(b",")[0]) if table else -1
 
         # The page's recording replays natively, every check passing, to the same score.
@@ -319,9 +370,11 @@ def main():
             with open(path, "wb") as f:
                 f.write(last)
             status, replayed, err = replay_score(path, WORK)
-            check(status == 0 and replayed == score,
-                  "the page's recording replays natively (status %d) to its score %s = %s %s" %
-                  (status, replayed, score, err.strip()))
+            check(
+                status == 0 and replayed == score,
+                "the page's recording replays natively (status %d) to its score %s = %s %s"
+                % (status, replayed, score, err.strip()),
+            )
 
         # A native recording watched in the page plays to its end with the same score.
         # (with the high-score table it was recorded on, which the committed file leaves to
@@ -338,15 +391,19 @@ def main():
         # Gone when the page starts again after the watch (its last box may be closed below
         # before the console shows the watch's last line).
         d.execute_script("window.orbilineBeforeSettings = 1")
+
         def watched_line():
             log.extend(d.get_log("browser"))
             return [e["message"] for e in log if "watched" in e["message"]]
+
         # The game's own boxes at its end come as in the window, and are closed as they come.
         close_message_boxes(d, watched_line)
         watched = watched_line()
         m = re.search(r"score (\d+)", watched[0])
-        check(m is not None and int(m.group(1)) == expected,
-              "a native recording watched in the page ends with its score %d: %s" % (expected, watched[0]))
+        check(
+            m is not None and int(m.group(1)) == expected,
+            "a native recording watched in the page ends with its score %d: %s" % (expected, watched[0]),
+        )
 
         # Settings: the language chosen in the page is checked and written by the game's own
         # code, kept over a reload and taken at the next start; a file it refuses is not kept.
@@ -357,20 +414,27 @@ def main():
         wait_for("the language saved", lambda: b"language=en" in (save_file(d, "settings.ini") or b""), 10)
         chosen = save_file(d, "settings.ini")
         d.find_element(By.CSS_SELECTOR, "#settings summary").click()
-        d.execute_script("document.getElementById('settings-text').value = arguments[0]",
-                         "[window]\nscale=x\nfullscreen=0\n")
+        d.execute_script(
+            "document.getElementById('settings-text').value = arguments[0]",
+            "[window]\nscale=x\nfullscreen=0\n",
+        )
         d.find_element(By.ID, "settings-save").click()
-        check("Not saved" in d.find_element(By.ID, "status").text and save_file(d, "settings.ini") == chosen,
-              "a settings file the game refuses is not saved: %r" % d.find_element(By.ID, "status").text)
+        check(
+            "Not saved" in d.find_element(By.ID, "status").text and save_file(d, "settings.ini") == chosen,
+            "a settings file the game refuses is not saved: %r" % d.find_element(By.ID, "status").text,
+        )
         log.extend(d.get_log("browser"))
         d.refresh()
         wait_for("the title in English", lambda: frames(d) > 0, 30)
         kept = save_file(d, "settings.ini")
         english = canvas_image(d).crop(MENU_BOX)
-        check(kept == chosen and re.search(rb"^\[game\]\nlanguage=en$", kept or b"", re.M) is not None and
-              ImageChops.difference(japanese, english).getbbox() is not None and
-              d.find_element(By.ID, "language").get_attribute("value") == "en",
-              "the language chosen in the page is kept and taken at the next start: %r" % kept)
+        check(
+            kept == chosen
+            and re.search(rb"^\[game\]\nlanguage=en$", kept or b"", re.M) is not None
+            and ImageChops.difference(japanese, english).getbbox() is not None
+            and d.find_element(By.ID, "language").get_attribute("value") == "en",
+            "the language chosen in the page is kept and taken at the next start: %r" % kept,
+        )
 
         # The page asks its own origin whether a board serves it; a plain server has none (404).
         severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE" and
