@@ -10,5 +10,5 @@ command -v cppcheck >/dev/null ||
 # The code only: the tests hold planted faults, bench/peer the yardstick's own program.
 cppcheck --enable=warning,performance,portability --std=c++20 -I. --quiet --error-exitcode=1 \
     --suppress=missingIncludeSystem --suppressions-list=tools/cppcheck.supp \
-    --template='{file}:{line}: {severity} ({id}): {message}' -j 2 game app platform programs
-echo "static-check: cppcheck found nothing in game/ app/ platform/ programs/"
+    --template='{file}:{line}: {severity} ({id}): {message}' -j 2 game app platform programs board
+echo "static-check: cppcheck found nothing in game/ app/ platform/ programs/ board/"

@@ -23,7 +23,7 @@ using nlohmann::json;
 
 // A fixed pool of threads and a bounded queue: when both are full the accepting thread
 // waits, and further connections stay in the kernel's backlog.
-class BoundedPool : public httplib::TaskQueue {
+class BoundedPool final : public httplib::TaskQueue {
 public:
     BoundedPool(int threads, int waiting) : most_waiting_(static_cast<size_t>(waiting)) {
         for (int i = 0; i < threads; ++i) threads_.emplace_back([this] { work(); });

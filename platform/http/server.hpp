@@ -29,6 +29,8 @@ class Server {
 public:
     Server(board::Service& service, board::Store& store, Options options);
     ~Server();
+    Server(const Server&) = delete;
+    Server& operator=(const Server&) = delete;
     // False when the address cannot be bound.
     bool run(const std::function<void(int port)>& ready);
     void stop();

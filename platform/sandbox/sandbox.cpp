@@ -140,7 +140,7 @@ int64_t since_ms(std::chrono::steady_clock::time_point start) {
 
 }  // namespace
 
-Sandbox::Sandbox(std::string replay, std::string scratch, Limits limits)
+Sandbox::Sandbox(std::string replay, std::string scratch, const Limits& limits)
     : replay_(std::move(replay)),
       scratch_(std::move(scratch)),
       limits_(limits),

@@ -29,7 +29,7 @@ struct Run {
 class Sandbox : public board::Verifier {
 public:
     // `replay`: the orbiline-replay program; `scratch`: where the scratch folders go.
-    Sandbox(std::string replay, std::string scratch, Limits limits);
+    Sandbox(std::string replay, std::string scratch, const Limits& limits);
     board::VerifyOutcome verify(const board::VerifyRequest& request) override { return run(request).outcome; }
     Run run(const board::VerifyRequest& request);
     // Whether the kernel enforces the file-system rules (Landlock), found at start.
