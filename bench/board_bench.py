@@ -28,8 +28,12 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def start(board, db, *extra):
-    proc = subprocess.Popen([board, "--db", db, "--listen", "127.0.0.1:0", *extra],
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    proc = subprocess.Popen(
+        [board, "--db", db, "--listen", "127.0.0.1:0", *extra],
+        stdout=subprocess.PIPE,
+        stderr=subprocess.DEVNULL,
+        text=True,
+    )
     line = proc.stdout.readline()
     port = int(line.rsplit(":", 1)[1])
     return proc, "http://127.0.0.1:%d" % port
@@ -56,28 +60,58 @@ def board_reads(args, tmp):
     proc, base = start(args.board, db, "--workers", "0")
     now = int(time.time() * 1000)
     with sqlite3.connect(db) as c:
-        c.executemany("INSERT INTO games (name, ticket, submitted, body, status, mode, score, frames, ending, inputs,"
-                      " build) VALUES (?, '', ?, x'00', 'verified', 'normal', ?, ?, 'gameover', ?, 'bench')",
-                      [("Player %d" % i, now - i * 1000, random.randint(0, 10 ** 6), random.randint(500, 20000),
-                        "%064x" % i) for i in range(1000)])
+        c.executemany(
+            "INSERT INTO games (name, ticket, submitted, body, status, mode, score, frames, ending, inputs,"
+            " build) VALUES (?, '', ?, x'00', 'verified', 'normal', ?, ?, 'gameover', ?, 'bench')",
+            [
+                (
+                    "Player %d" % i,
+                    now - i * 1000,
+                    random.randint(0, 10**6),
+                    random.randint(500, 20000),
+                    "%064x" % i,
+                )
+                for i in range(1000)
+            ],
+        )
     time.sleep(1)
     idle = memory_kb(proc.pid, "VmRSS")
-    out = subprocess.run(["wrk", "-t3", "-c3", "-d20s", "--timeout", "2s", "-s", os.path.join(HERE, "board_wrk.lua"),
-                          base + "/api/board?mode=normal&limit=100"],
-                         capture_output=True, text=True, timeout=60).stdout
+    out = subprocess.run(
+        [
+            "wrk",
+            "-t3",
+            "-c3",
+            "-d20s",
+            "--timeout",
+            "2s",
+            "-s",
+            os.path.join(HERE, "board_wrk.lua"),
+            base + "/api/board?mode=normal&limit=100",
+        ],
+        capture_output=True,
+        text=True,
+        timeout=60,
+    ).stdout
     peak = memory_kb(proc.pid, "VmHWM")
     after = memory_kb(proc.pid, "VmRSS")
     proc.terminate()
     proc.wait(10)
     print("GET /api/board?limit=100, 1,000 verified games, SQLite:")
     print("  " + [l for l in out.splitlines() if l.startswith("requests")][0])
-    print("  memory: idle %.1f MB; after the load %.1f MB (peak %.1f MB)" % (idle / 1024, after / 1024, peak / 1024))
+    print(
+        "  memory: idle %.1f MB; after the load %.1f MB (peak %.1f MB)"
+        % (idle / 1024, after / 1024, peak / 1024)
+    )
 
 
 def make_game(args, tmp, ticket, give_up):
     path = os.path.join(tmp, "g-%s.demo" % ticket["ticket"][:8])
-    r = subprocess.run([args.maker, ticket["ticket"], ticket["seed"], ticket["mode"], str(give_up), "100000", path],
-                       capture_output=True, text=True, timeout=600)
+    r = subprocess.run(
+        [args.maker, ticket["ticket"], ticket["seed"], ticket["mode"], str(give_up), "100000", path],
+        capture_output=True,
+        text=True,
+        timeout=600,
+    )
     info = json.loads(r.stdout)
     return open(path, "rb").read(), info
 
@@ -101,8 +135,10 @@ def verifications(args, tmp):
     proc.terminate()
     proc.wait(10)
     frames = statistics.mean(info["frames"] for _, info in games)
-    print("%d games of %.0f frames on average (the dodging player giving up at frame %d)"
-          % (len(games), frames, args.give_up))
+    print(
+        "%d games of %.0f frames on average (the dodging player giving up at frame %d)"
+        % (len(games), frames, args.give_up)
+    )
 
     # The verifier alone, then in the sandbox (through the server), one game at a time.
     replay = os.path.join(os.path.dirname(args.board), "orbiline-replay")
@@ -112,8 +148,12 @@ def verifications(args, tmp):
         open(path, "wb").write(body)
         t = body.decode().split("\nticket ", 1)[1].split()
         start_t = time.perf_counter()
-        subprocess.run([replay, "--verify", "--seed", t[1], "--mode", t[2], "--max-frames", "240000", path],
-                       capture_output=True, check=True, timeout=120)
+        subprocess.run(
+            [replay, "--verify", "--seed", t[1], "--mode", t[2], "--max-frames", "240000", path],
+            capture_output=True,
+            check=True,
+            timeout=120,
+        )
         direct.append(time.perf_counter() - start_t)
     print("  the verifier run directly: median %.1f ms a game" % (statistics.median(direct) * 1000))
 
@@ -134,8 +174,10 @@ def verifications(args, tmp):
     ok = sum(v["status"] == "verified" for v in verdicts)
     proc.terminate()
     proc.wait(10)
-    print("  one worker: %d games in %.2f s, %.1f verifications a second (%d verified)"
-          % (len(ids), elapsed, len(ids) / elapsed, ok))
+    print(
+        "  one worker: %d games in %.2f s, %.1f verifications a second (%d verified)"
+        % (len(ids), elapsed, len(ids) / elapsed, ok)
+    )
     print("  sandboxed, through the server: %.1f ms a game" % (elapsed / len(ids) * 1000))
 
     # Ten clients at once, each submitting one game and waiting for its verdict.
@@ -164,8 +206,10 @@ def verifications(args, tmp):
     proc.terminate()
     proc.wait(10)
     p95 = times[min(len(times) - 1, int(round(0.95 * len(times))) - 1)]
-    print("  10 clients at once, %d workers: submission to verdict median %.0f ms, p95 %.0f ms, max %.0f ms"
-          % (os.cpu_count(), statistics.median(times) * 1000, p95 * 1000, times[-1] * 1000))
+    print(
+        "  10 clients at once, %d workers: submission to verdict median %.0f ms, p95 %.0f ms, max %.0f ms"
+        % (os.cpu_count(), statistics.median(times) * 1000, p95 * 1000, times[-1] * 1000)
+    )
 
 
 def main():

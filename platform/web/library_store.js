@@ -5,9 +5,9 @@ var LibraryStore = {
   $STORE__postset: 'STORE.init();',
   $STORE: {
     folder: '/save',
-    stored: {},       // name -> the bytes IndexedDB holds (what was last written)
-    release: null,    // lets go of the save lock
-    early: null,      // the save folder as IndexedDB held it when the page opened
+    stored: {},     // name -> the bytes IndexedDB holds (what was last written)
+    release: null,  // lets go of the save lock
+    early: null,    // the save folder as IndexedDB held it when the page opened
     // The largest file the page keeps or watches: a demo's limit, as on the desktop.
     maxBytes: 32 << 20,
     journalKey: 'orbiline-journal',
@@ -27,7 +27,9 @@ var LibraryStore = {
         STORE.writeJournal();
       });
       // A page kept by the browser meanwhile comes back as a new one: its game has ended.
-      window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
+      window.addEventListener('pageshow', (e) => {
+        if (e.persisted) location.reload();
+      });
     },
     // Only the files the game itself writes in its save folder are ever loaded: the high
     // scores and their unreadable copies, the settings, the two demos.
@@ -39,7 +41,8 @@ var LibraryStore = {
     refusal: function(key, value) {
       if (typeof key !== 'string') return 'its key is not a name';
       if (!STORE.knownName(key)) return 'it is not a file of the game';
-      if (!(value instanceof Uint8Array)) return 'it holds ' + STORE.kindOf(value) + ', not the bytes of a file';
+      if (!(value instanceof Uint8Array))
+        return 'it holds ' + STORE.kindOf(value) + ', not the bytes of a file';
       if (value.length > STORE.maxBytes) return 'it is larger than ' + (STORE.maxBytes >> 20) + ' MiB';
       return '';
     },
@@ -65,9 +68,12 @@ var LibraryStore = {
           files[key] = value;
           continue;
         }
-        aside.push({key: key, value: value,
-                    line: 'orbiline: the browser held ' + STORE.quote(key) + ' for this page, but ' + why +
-                          ': it is set aside, the rest is kept'});
+        aside.push({
+          key: key,
+          value: value,
+          line: 'orbiline: the browser held ' + STORE.quote(key) + ' for this page, but ' + why +
+              ': it is set aside, the rest is kept'
+        });
       }
       return {files: files, aside: aside};
     },
@@ -98,8 +104,14 @@ var LibraryStore = {
           reject(e);
           return;
         }
-        tx.oncomplete = () => { db.close(); resolve(result); };
-        tx.onerror = tx.onabort = () => { db.close(); reject(tx.error); };
+        tx.oncomplete = () => {
+          db.close();
+          resolve(result);
+        };
+        tx.onerror = tx.onabort = () => {
+          db.close();
+          reject(tx.error);
+        };
       });
     },
     // name -> bytes: the named files (all when no names), hostile records set aside.
@@ -110,7 +122,9 @@ var LibraryStore = {
         if (names) {
           for (const n of names) {
             const r = files.get(n);
-            r.onsuccess = () => { if (r.result !== undefined) records.push([n, r.result]); };
+            r.onsuccess = () => {
+              if (r.result !== undefined) records.push([n, r.result]);
+            };
           }
         } else {
           const cur = files.openCursor();
@@ -145,7 +159,8 @@ var LibraryStore = {
     kept: function(name) { return STORE.knownName(name); },
     sameBytes: function(a, b) {
       if (!a || !b || a.length !== b.length) return false;
-      for (let i = 0; i < a.length; i++) if (a[i] !== b[i]) return false;
+      for (let i = 0; i < a.length; i++)
+        if (a[i] !== b[i]) return false;
       return true;
     },
     // The save folder's files that differ from what the browser keeps; `only`: these alone.
@@ -225,24 +240,36 @@ var LibraryStore = {
       await STORE.transact('watch', 'readwrite', (tx) => {
         const store = tx.objectStore('watch');
         const r = store.get('demo');
-        r.onsuccess = () => { bytes = r.result; };
+        r.onsuccess = () => {
+          bytes = r.result;
+        };
         store.delete('demo');
       });
       return bytes instanceof Uint8Array ? bytes : null;
     },
     saveFile: function(name, bytes) {
       const path = STORE.folder + '/' + name;
-      if (bytes) FS.writeFile(path, bytes);
-      else try { FS.unlink(path); } catch (e) {}
+      if (bytes)
+        FS.writeFile(path, bytes);
+      else
+        try {
+          FS.unlink(path);
+        } catch (e) {
+        }
     },
-    saved: function() { if (Module.onSaved) Module.onSaved(); },
+    saved: function() {
+      if (Module.onSaved) Module.onSaved();
+    },
   },
 
   // The save folder: filled from IndexedDB before the game starts.
   orb_store_open: function(folder) {
     STORE.folder = UTF8ToString(folder);
     return Asyncify.handleAsync(async () => {
-      try { FS.mkdirTree(STORE.folder); } catch (e) {}
+      try {
+        FS.mkdirTree(STORE.folder);
+      } catch (e) {
+      }
       if (typeof indexedDB === 'undefined') return 0;
       const read = STORE.early || STORE.read();
       STORE.early = null;
@@ -263,7 +290,10 @@ var LibraryStore = {
       const names = Object.keys(journal.files);
       for (const n of names) STORE.saveFile(n, journal.files[n]);
       if (names.length) await STORE.persist(names);
-      try { localStorage.removeItem(STORE.journalKey); } catch (e) {}
+      try {
+        localStorage.removeItem(STORE.journalKey);
+      } catch (e) {
+      }
       STORE.saved();
       return 1;
     });
@@ -293,9 +323,9 @@ var LibraryStore = {
       if (navigator.locks) {
         await new Promise((granted) => {
           navigator.locks.request('orbiline-save', () => new Promise((release) => {
-            STORE.release = release;
-            granted();
-          }));
+                                                     STORE.release = release;
+                                                     granted();
+                                                   }));
         });
       }
       const bytes = (await STORE.read([file]))[file];

@@ -36,8 +36,19 @@ class Server:
     """One orbiline-board on 127.0.0.1, on a free port."""
 
     def __init__(self, db, *extra, workers=2, name=None, log=None):
-        cmd = [ARGS.board, "--db", db, "--listen", "127.0.0.1:0", "--replay", ARGS.verifier,
-               "--workers", str(workers), "--memory-limit", str(ARGS.memory_limit)]
+        cmd = [
+            ARGS.board,
+            "--db",
+            db,
+            "--listen",
+            "127.0.0.1:0",
+            "--replay",
+            ARGS.verifier,
+            "--workers",
+            str(workers),
+            "--memory-limit",
+            str(ARGS.memory_limit),
+        ]
         if name:
             cmd += ["--worker-name", name]
         cmd += list(extra)
@@ -95,9 +106,14 @@ class Server:
 def game(t, score=100, frames=10, end="gameover", keys=None, mode=None, seed=None, extra=""):
     """A recording the stand-in verifier judges (stand_in_verifier.py)."""
     keys = keys if keys is not None else ["%d down Z" % random.getrandbits(48)]
-    lines = ["ticket %s %s %s" % (t["ticket"], seed or t["seed"], mode or t["mode"]), "mode " + (mode or t["mode"]),
-             "seed " + (seed or t["seed"]),
-             "score %d" % score, "frames %d" % frames, "end " + end]
+    lines = [
+        "ticket %s %s %s" % (t["ticket"], seed or t["seed"], mode or t["mode"]),
+        "mode " + (mode or t["mode"]),
+        "seed " + (seed or t["seed"]),
+        "score %d" % score,
+        "frames %d" % frames,
+        "end " + end,
+    ]
     lines += ["key " + k for k in keys]
     return ("\n".join(lines) + "\n" + extra).encode()
 
@@ -110,8 +126,12 @@ class Database:
 
     def run(self, sql):
         if self.url.startswith("postgresql://"):
-            out = subprocess.run([PG.bin("psql"), "-qAt", "-d", self.url, "-c", sql], check=True,
-                                 capture_output=True, text=True).stdout
+            out = subprocess.run(
+                [PG.bin("psql"), "-qAt", "-d", self.url, "-c", sql],
+                check=True,
+                capture_output=True,
+                text=True,
+            ).stdout
             return [tuple(line.split("|")) for line in out.splitlines() if line]
         with sqlite3.connect(self.url, timeout=10) as c:
             return [tuple(str(v) for v in row) for row in c.execute(sql).fetchall()]
@@ -119,8 +139,10 @@ class Database:
     def age_ticket(self, ticket, seconds):
         """The ticket as if it had been issued `seconds` earlier."""
         ms = int(seconds * 1000)
-        self.run("UPDATE tickets SET issued = issued - %d, expires = expires - %d WHERE id = '%s'"
-                 % (ms, ms, ticket))
+        self.run(
+            "UPDATE tickets SET issued = issued - %d, expires = expires - %d WHERE id = '%s'"
+            % (ms, ms, ticket)
+        )
 
     def count(self, table):
         return int(self.run("SELECT COUNT(*) FROM " + table)[0][0])
@@ -145,11 +167,34 @@ class Postgres:
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             self.port = s.getsockname()[1]
-        self.as_user([self.bin("initdb"), "-D", self.dir + "/data", "-U", "board", "-A", "trust",
-                      "--no-sync", "-E", "UTF8"])
-        self.as_user([self.bin("pg_ctl"), "-D", self.dir + "/data", "-l", self.dir + "/log", "-w", "start",
-                      "-o", "-k %s -p %d -c listen_addresses='' -c fsync=off -c max_connections=100"
-                      % (self.dir, self.port)])
+        self.as_user(
+            [
+                self.bin("initdb"),
+                "-D",
+                self.dir + "/data",
+                "-U",
+                "board",
+                "-A",
+                "trust",
+                "--no-sync",
+                "-E",
+                "UTF8",
+            ]
+        )
+        self.as_user(
+            [
+                self.bin("pg_ctl"),
+                "-D",
+                self.dir + "/data",
+                "-l",
+                self.dir + "/log",
+                "-w",
+                "start",
+                "-o",
+                "-k %s -p %d -c listen_addresses='' -c fsync=off -c max_connections=100"
+                % (self.dir, self.port),
+            ]
+        )
         self.as_user([self.bin("createdb"), "-h", self.dir, "-p", str(self.port), "-U", "board", "board"])
         self.url = "postgresql:///board?host=%s&port=%d&user=board" % (self.dir, self.port)
 
@@ -262,8 +307,20 @@ class Flow(BoardCase):
     def test_requests_refused_at_once_store_nothing(self):
         s = self.start()
         t = s.ticket()
-        for name in ["", "A" * 17, "tab\there", "nul\0x", "bell\x07", "del\x7f", "c1\u0085",
-                     "rtl\u202eevil", "zw\u200bj", "bom\ufeff", "   ", "bad\udcff"]:
+        for name in [
+            "",
+            "A" * 17,
+            "tab\there",
+            "nul\0x",
+            "bell\x07",
+            "del\x7f",
+            "c1\u0085",
+            "rtl\u202eevil",
+            "zw\u200bj",
+            "bom\ufeff",
+            "   ",
+            "bad\udcff",
+        ]:
             with self.subTest(name=repr(name)):
                 raw = name.encode("utf-8", "surrogateescape")
                 status, _, answer = s.request("POST", "/api/games?name=" + urllib.parse.quote(raw), game(t))
@@ -325,9 +382,14 @@ class Hostile(BoardCase):
             ("a cut recording", fresh(end="cut"), "not_finished", None),
             ("a closed game", fresh(end="close"), "not_finished", None),
             ("a duplicate", fresh(score=1000, keys=honest_keys), "duplicate", None),
-            ("10^9 frames claimed", fresh(frames=10 ** 9), "too_long", None),
+            ("10^9 frames claimed", fresh(frames=10**9), "too_long", None),
             ("no ticket line", b"frames 10\n1 down Z\n", "not_ranked", None),
-            ("binary garbage", bytes(random.getrandbits(8) for _ in range(4096)) + b"\0", "bad_recording", None),
+            (
+                "binary garbage",
+                bytes(random.getrandbits(8) for _ in range(4096)) + b"\0",
+                "bad_recording",
+                None,
+            ),
             ("a replay that never ends", fresh(extra="spin\n"), "limit_exceeded", None),
         ]
         if ARGS.memory_limit:
@@ -348,8 +410,9 @@ class Hostile(BoardCase):
         self.assertEqual(s.verdict(ok["id"])["status"], "verified")
         self.assertEqual(self.db.count("games"), games_before + len(rows) + 1)
         entries = s.board()
-        self.assertEqual([(e["name"], e["score"]) for e in entries],
-                         [("Honest", 1000), ("First", 10), ("Patient", 5)])
+        self.assertEqual(
+            [(e["name"], e["score"]) for e in entries], [("Honest", 1000), ("First", 10), ("Patient", 5)]
+        )
         # A rejected game's recording is not served.
         self.assertEqual(s.request("GET", "/api/games/%d/recording" % ids["binary garbage"])[0], 404)
         # The forged ticket that was never submitted is still good.
@@ -433,7 +496,8 @@ class Reverify(BoardCase):
         upgraded = os.path.join(self.tmp, "upgraded-verifier")
         shutil.copy(ARGS.verifier, os.path.join(self.tmp, "stand-in"))
         with open(upgraded, "w") as f:
-            f.write("""#!/usr/bin/env python3
+            f.write(
+                """#!/usr/bin/env python3
 import json, os, subprocess, sys
 if b"fragile" in open(sys.argv[-1], "rb").read():
     print(json.dumps({"verdict": "rejected", "reason": "check_failed", "frame": 42, "score": 0, "frames": 50,
@@ -442,11 +506,24 @@ else:
     out = subprocess.run([os.path.join(os.path.dirname(sys.argv[0]), "stand-in")] + sys.argv[1:],
                          capture_output=True, text=True).stdout
     print(out.replace("stand-in 1", "stand-in 2"), end="")
-""")
+"""
+            )
         os.chmod(upgraded, 0o755)
-        out = subprocess.run([ARGS.board, "reverify", "--db", self.db_url, "--replay", upgraded,
-                              "--memory-limit", str(ARGS.memory_limit)],
-                             capture_output=True, text=True, timeout=60)
+        out = subprocess.run(
+            [
+                ARGS.board,
+                "reverify",
+                "--db",
+                self.db_url,
+                "--replay",
+                upgraded,
+                "--memory-limit",
+                str(ARGS.memory_limit),
+            ],
+            capture_output=True,
+            text=True,
+            timeout=60,
+        )
         self.assertEqual(out.returncode, 0, out.stderr)
         lines = out.stdout.splitlines()
         self.assertEqual(len(lines), 2, out.stdout)
@@ -461,8 +538,15 @@ else:
 
 class Usage(unittest.TestCase):
     def test_usage_errors_exit_2(self):
-        for args in [[], ["--db"], ["--db", "x", "--listen", "nowhere"], ["--db", "x", "--workers", "0x"],
-                     ["--db", "x", "--bogus"], ["--db", "x", "frobnicate"], ["--db", "x", "--ticket-rate", "3"]]:
+        for args in [
+            [],
+            ["--db"],
+            ["--db", "x", "--listen", "nowhere"],
+            ["--db", "x", "--workers", "0x"],
+            ["--db", "x", "--bogus"],
+            ["--db", "x", "frobnicate"],
+            ["--db", "x", "--ticket-rate", "3"],
+        ]:
             with self.subTest(args=args):
                 r = subprocess.run([ARGS.board] + args, capture_output=True, text=True, timeout=10)
                 self.assertEqual(r.returncode, 2, r.stderr)
@@ -481,7 +565,7 @@ class Kill(BoardCase):
 
         def one(t):
             try:
-                status, _, a = s2.submit(game(t, score=random.randint(1, 10 ** 6)), "Burst")
+                status, _, a = s2.submit(game(t, score=random.randint(1, 10**6)), "Burst")
                 if status == 202:
                     return a["id"]
             except Exception:

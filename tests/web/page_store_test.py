@@ -23,8 +23,17 @@ from selenium.webdriver.common.keys import Keys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test  # noqa: E402  (the browser, the server and the page's helpers)
-from page_test import (browser, close_message_boxes, frames, message_box, play_to_game_over, save_file,  # noqa: E402
-                       score_table, serve, wait_for)
+from page_test import (
+    browser,
+    close_message_boxes,
+    frames,
+    message_box,
+    play_to_game_over,
+    save_file,  # noqa: E402
+    score_table,
+    serve,
+    wait_for,
+)
 
 failures = []
 
@@ -38,7 +47,8 @@ def check(ok, what):
 
 def put_records(d, records):
     """Writes records into the page's store as another program could: [key, kind, data]."""
-    return d.execute_async_script("""
+    return d.execute_async_script(
+        """
         var done = arguments[arguments.length - 1], records = arguments[0];
         var req = indexedDB.open('orbiline');
         req.onerror = function() { done('cannot open: ' + req.error); };
@@ -52,11 +62,14 @@ def put_records(d, records):
           });
           tx.oncomplete = function() { req.result.close(); done('ok'); };
           tx.onerror = function() { req.result.close(); done('cannot write: ' + tx.error); };
-        };""", records)
+        };""",
+        records,
+    )
 
 
 def store_keys(d, store):
-    return d.execute_async_script("""
+    return d.execute_async_script(
+        """
         var done = arguments[arguments.length - 1], store = arguments[0];
         var req = indexedDB.open('orbiline');
         req.onsuccess = function() {
@@ -65,7 +78,9 @@ def store_keys(d, store):
           var keys = db.transaction(store, 'readonly').objectStore(store).getAllKeys();
           keys.onsuccess = function() { db.close(); done(keys.result.map(function(k) { return JSON.stringify(k); })); };
         };
-        req.onerror = function() { done(null); };""", store)
+        req.onerror = function() { done(null); };""",
+        store,
+    )
 
 
 def b64(data):
@@ -98,17 +113,27 @@ def hostile_records(d, url, site):
         reached = False
     said = [e["message"].replace('\\"', '"') for e in d.get_log("browser")]
     refused = [k for k, _, _ in hostile if any('held "%s"' % k in m and "set aside" in m for m in said)]
-    check(reached and save_file(d, "Dat.dat") == table,
-          "the title comes with the high scores kept among hostile records: %r" %
-          (reached and save_file(d, "Dat.dat")))
-    check(len(refused) == len(hostile), "each hostile record is refused with a line: %d of %d %r" %
-          (len(refused), len(hostile), [m for m in said if "orbiline" in m][:3]))
+    check(
+        reached and save_file(d, "Dat.dat") == table,
+        "the title comes with the high scores kept among hostile records: %r"
+        % (reached and save_file(d, "Dat.dat")),
+    )
+    check(
+        len(refused) == len(hostile),
+        "each hostile record is refused with a line: %d of %d %r"
+        % (len(refused), len(hostile), [m for m in said if "orbiline" in m][:3]),
+    )
     wind = save_file(d, "../game/wind.gif")  # the game's picture, as the page's file system holds it
-    check(reached and wind == open(os.path.join(site, "wind.gif"), "rb").read(),
-          "a record named ../game/wind.gif replaces no picture (wind.gif %s bytes)" % (wind and len(wind)))
+    check(
+        reached and wind == open(os.path.join(site, "wind.gif"), "rb").read(),
+        "a record named ../game/wind.gif replaces no picture (wind.gif %s bytes)" % (wind and len(wind)),
+    )
     files, aside = store_keys(d, "files"), store_keys(d, "aside")
-    check(files == ['"Dat.dat"'] and len(aside or []) == len(hostile),
-          "the refused records are set aside, out of the save folder: files %r, %d aside" % (files, len(aside or [])))
+    check(
+        files == ['"Dat.dat"'] and len(aside or []) == len(hostile),
+        "the refused records are set aside, out of the save folder: files %r, %d aside"
+        % (files, len(aside or [])),
+    )
     d.refresh()
     wait_for("the title again", lambda: frames(d) > 0, 30)
     again = [e["message"] for e in d.get_log("browser") if "set aside" in e["message"]]
@@ -143,11 +168,15 @@ def reload_during_a_game(d, url, work, site, when):
         play_to_game_over(d)
         if when == "at the box after the save":
             ActionChains(d).send_keys(Keys.ENTER).perform()
-            wait_for("the box after the save", lambda: message_box(d)[1] >= 2 and message_box(d)[0] is not None, 30)
+            wait_for(
+                "the box after the save", lambda: message_box(d)[1] >= 2 and message_box(d)[0] is not None, 30
+            )
             d.refresh()
         else:  # a few milliseconds after OK on the box before the save
-            d.execute_script("window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'}));"
-                             "setTimeout(function() { location.reload(); }, 15)")
+            d.execute_script(
+                "window.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', code: 'Enter'}));"
+                "setTimeout(function() { location.reload(); }, 15)"
+            )
     time.sleep(1)
     wait_for("the title after the reload", lambda: frames(d) > 0, 30)
     table = score_table(save_file(d, "Dat.dat"))
@@ -158,11 +187,15 @@ def reload_during_a_game(d, url, work, site, when):
     status, score, replayed, err = replayed_table(last, work, site)
     saved = table is not None and table[0] > 0
     nothing = [0, 0, 0]  # no table, or one that never held a score
-    check(status == 0 and (replayed or nothing) == (table or nothing) and (not saved or table[0] == score),
-          "reloaded %s: the recording kept replays (status %d) to score %s and table %r, the page kept %r %s" %
-          (when, status, score, replayed, table, err))
+    check(
+        status == 0 and (replayed or nothing) == (table or nothing) and (not saved or table[0] == score),
+        "reloaded %s: the recording kept replays (status %d) to score %s and table %r, the page kept %r %s"
+        % (when, status, score, replayed, table, err),
+    )
     if saved:
-        check(best == last, "reloaded %s: the game that set the best score is kept as the best game too" % when)
+        check(
+            best == last, "reloaded %s: the game that set the best score is kept as the best game too" % when
+        )
 
 
 def big_watch(d, url, work, demos):
@@ -177,7 +210,9 @@ def big_watch(d, url, work, demos):
         f.write(line * ((28 * 1000 * 1000) // len(line)))
     size = os.path.getsize(path)
     native = subprocess.run([page_test.REPLAY, "--check", path], capture_output=True, text=True)
-    check(native.returncode == 0, "the desktop takes the %.1f MB demo: %s" % (size / 1e6, native.stderr.strip()))
+    check(
+        native.returncode == 0, "the desktop takes the %.1f MB demo: %s" % (size / 1e6, native.stderr.strip())
+    )
     d.get(url)
     wait_for("the title", lambda: frames(d) > 0, 30)
     d.get_log("browser")
@@ -186,6 +221,7 @@ def big_watch(d, url, work, demos):
     def watched_line():
         log.extend(d.get_log("browser"))
         return [e["message"] for e in log if "watched" in e["message"]]
+
     d.execute_script("window.orbilineBeforeWatch = 1")
     d.find_element(By.ID, "watch").send_keys(path)
     try:
@@ -195,8 +231,11 @@ def big_watch(d, url, work, demos):
     except AssertionError as e:
         watched = [str(e) + " " + d.find_element(By.ID, "status").text]
     m = re.search(r"score (\d+)", watched[0])
-    check(m is not None and int(m.group(1)) == expected,
-          "a %.1f MB demo is watched in the page to its score %d: %s" % (size / 1e6, expected, watched[0][:200]))
+    check(
+        m is not None and int(m.group(1)) == expected,
+        "a %.1f MB demo is watched in the page to its score %d: %s"
+        % (size / 1e6, expected, watched[0][:200]),
+    )
 
 
 def main():
@@ -210,11 +249,13 @@ def main():
     server = serve(site)
     url = "http://127.0.0.1:%d/" % server.server_port
     try:
-        for test in (lambda d: hostile_records(d, url, site),
-                     lambda d: reload_during_a_game(d, url, work, site, "at the box after the save"),
-                     lambda d: reload_during_a_game(d, url, work, site, "just after OK"),
-                     lambda d: reload_during_a_game(d, url, work, site, "in play"),
-                     lambda d: big_watch(d, url, work, demos)):
+        for test in (
+            lambda d: hostile_records(d, url, site),
+            lambda d: reload_during_a_game(d, url, work, site, "at the box after the save"),
+            lambda d: reload_during_a_game(d, url, work, site, "just after OK"),
+            lambda d: reload_during_a_game(d, url, work, site, "in play"),
+            lambda d: big_watch(d, url, work, demos),
+        ):
             d = browser(tempfile.mkdtemp(dir=work))  # each from a fresh profile
             try:
                 test(d)

@@ -12,7 +12,18 @@ const context = {
   mergeInto: (lib, obj) => Object.assign(lib, obj),
   LibraryManager: {library},
   autoAddDeps: () => {},
-  Uint8Array, Int8Array, Uint8ClampedArray, DataView, ArrayBuffer, Blob, JSON, String, Object, Array, Math, Date,
+  Uint8Array,
+  Int8Array,
+  Uint8ClampedArray,
+  DataView,
+  ArrayBuffer,
+  Blob,
+  JSON,
+  String,
+  Object,
+  Array,
+  Math,
+  Date,
 };
 vm.createContext(context);
 vm.runInContext(fs.readFileSync(process.argv[2], 'utf8'), context);
@@ -26,7 +37,8 @@ const check = (ok, what) => {
   if (!ok) failures++;
 };
 
-const good = ['Dat.dat', 'Dat.dat.bad', 'Dat.dat.bad.1', 'Dat.dat.bad.999', 'settings.ini', 'last.demo', 'best.demo'];
+const good =
+    ['Dat.dat', 'Dat.dat.bad', 'Dat.dat.bad.1', 'Dat.dat.bad.999', 'settings.ini', 'last.demo', 'best.demo'];
 // [key, value, what the line must say]
 const hostile = [
   ['Dat.dat', 42, 'a number'],
@@ -64,19 +76,24 @@ const hostile = [
 for (const [key, value, says] of hostile) {
   const sorted = STORE.sort([[key, value]]);
   const line = sorted.aside.length === 1 ? sorted.aside[0].line : '';
-  check(Object.keys(sorted.files).length === 0 && line.includes(says) && line.includes(STORE.quote(key)) &&
-        !/[\u0000-\u001f]/.test(line),
-        `refused ${STORE.quote(key)} holding ${Object.prototype.toString.call(value)}: ${line}`);
+  check(
+      Object.keys(sorted.files).length === 0 && line.includes(says) && line.includes(STORE.quote(key)) &&
+          !/[\u0000-\u001f]/.test(line),
+      `refused ${STORE.quote(key)} holding ${Object.prototype.toString.call(value)}: ${line}`);
 }
 const mixed = STORE.sort(hostile.map((h) => [h[0], h[1]]).concat(good.map((n, i) => [n, bytes(i + 1)])));
-check(JSON.stringify(Object.keys(mixed.files).sort()) === JSON.stringify(good.slice().sort()) &&
-      good.every((n, i) => mixed.files[n].length === i + 1) && mixed.aside.length === hostile.length,
-      `the game's own files are kept among the refused ones: ${Object.keys(mixed.files).join(', ')}`);
+check(
+    JSON.stringify(Object.keys(mixed.files).sort()) === JSON.stringify(good.slice().sort()) &&
+        good.every((n, i) => mixed.files[n].length === i + 1) && mixed.aside.length === hostile.length,
+    `the game's own files are kept among the refused ones: ${Object.keys(mixed.files).join(', ')}`);
 
 // A journal a closing page left: whatever localStorage holds is checked the same way.
 for (const [stored, expect] of [
-  [null, 0], ['not json', 0], ['[1,2]', 0], ['7', 0],
-  ['{"Dat.dat":"480,0,0\\r\\n","../x":"y","last.demo":5}', 1],
+         [null, 0],
+         ['not json', 0],
+         ['[1,2]', 0],
+         ['7', 0],
+         ['{"Dat.dat":"480,0,0\\r\\n","../x":"y","last.demo":5}', 1],
 ]) {
   context.localStorage = {getItem: () => stored};
   context.console = {warn: () => {}};
@@ -86,9 +103,10 @@ for (const [stored, expect] of [
   } catch (e) {
     sorted = null;
   }
-  check(sorted && Object.keys(sorted.files).length === expect &&
-        (!expect || String.fromCharCode(...sorted.files['Dat.dat']) === '480,0,0\r\n'),
-        `a journal holding ${JSON.stringify(stored)} gives ${expect} file(s)`);
+  check(
+      sorted && Object.keys(sorted.files).length === expect &&
+          (!expect || String.fromCharCode(...sorted.files['Dat.dat']) === '480,0,0\r\n'),
+      `a journal holding ${JSON.stringify(stored)} gives ${expect} file(s)`);
 }
 
 // Random records: keys of the characters that matter in a path, values of every kind.
@@ -97,9 +115,13 @@ const random = (n) => {
   seed = (seed * 1103515245 + 12345) % 2147483648;
   return seed % n;
 };
-const pieces = ['Dat.dat', '.bad', '.', '/', '..', 'last', 'best', '.demo', 'settings.ini', '\u0000', '\n', 'é', '1', '0'];
-const values = [() => bytes(random(64)), () => random(1000), () => 'text', () => null, () => ({}), () => [1],
-                () => new Blob(['x']), () => new Uint16Array(2), () => undefined];
+const pieces = [
+  'Dat.dat', '.bad', '.', '/', '..', 'last', 'best', '.demo', 'settings.ini', '\u0000', '\n', 'é', '1', '0'
+];
+const values = [
+  () => bytes(random(64)), () => random(1000), () => 'text', () => null, () => ({}), () => [1],
+  () => new Blob(['x']), () => new Uint16Array(2), () => undefined
+];
 let accepted = 0, refused = 0, wrong = [];
 for (let i = 0; i < 20000; i++) {
   let key = '';
@@ -114,15 +136,19 @@ for (let i = 0; i < 20000; i++) {
   }
   if (key in sorted.files) {
     accepted++;
-    if (!good.includes(key) && !/^Dat\.dat\.bad\.[1-9][0-9]{0,2}$/.test(key)) wrong.push(`${JSON.stringify(key)} loaded`);
-    if (!(sorted.files[key] instanceof context.Uint8Array)) wrong.push(`${JSON.stringify(key)} loaded a non-file`);
+    if (!good.includes(key) && !/^Dat\.dat\.bad\.[1-9][0-9]{0,2}$/.test(key))
+      wrong.push(`${JSON.stringify(key)} loaded`);
+    if (!(sorted.files[key] instanceof context.Uint8Array))
+      wrong.push(`${JSON.stringify(key)} loaded a non-file`);
   } else {
     refused++;
     if (sorted.aside.length !== 1 || !sorted.aside[0].line.includes(STORE.quote(key)))
       wrong.push(`${JSON.stringify(key)} refused without its line`);
   }
 }
-check(wrong.length === 0 && accepted > 100 && refused > 100,
-      `20000 random records: ${accepted} loaded, ${refused} refused, ${wrong.length} wrong ${wrong.slice(0, 5).join('; ')}`);
+check(
+    wrong.length === 0 && accepted > 100 && refused > 100,
+    `20000 random records: ${accepted} loaded, ${refused} refused, ${wrong.length} wrong ${
+        wrong.slice(0, 5).join('; ')}`);
 
 process.exit(failures ? 1 : 0);
