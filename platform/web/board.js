@@ -21,7 +21,8 @@
     try {
       // The game's own call, once the program runs (it waits between frames meanwhile).
       if (window.Module && Module.calledRun) text = Module.UTF8ToString(Module._orb_settings_text());
-    } catch (e) {}
+    } catch (e) {
+    }
     const section = /^\[board\]\s*$([\s\S]*?)(?=^\[|(?![\s\S]))/m.exec(text);
     const name = section && /^\s*name\s*=\s*(.*?)\s*$/m.exec(section[1]);
     return name ? name[1] : '';
@@ -58,7 +59,9 @@
       const watch = document.createElement('button');
       watch.type = 'button';
       watch.textContent = 'Watch';
-      watch.addEventListener('click', () => { location.search = '?watch=' + e.id; });
+      watch.addEventListener('click', () => {
+        location.search = '?watch=' + e.id;
+      });
       const share = document.createElement('a');
       share.href = '?watch=' + e.id;
       share.textContent = 'link';
@@ -69,7 +72,11 @@
     note.textContent = board.entries.length ? '' : 'No ranked game yet.';
   };
 
-  for (const t of tabs) t.addEventListener('click', () => { mode = t.dataset.mode; show(); });
+  for (const t of tabs)
+    t.addEventListener('click', () => {
+      mode = t.dataset.mode;
+      show();
+    });
   document.getElementById('board-refresh').addEventListener('click', show);
 
   // A page without a board keeps the panel hidden and plays as ever.

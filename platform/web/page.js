@@ -175,7 +175,9 @@
   sessionStorage.removeItem(watchKey);
   // ?watch=ID: a game of the board this page is served by, fetched and watched.
   const boardWatch = watched ? null : new URLSearchParams(location.search).get('watch');
-  const fromBoard = /^[1-9][0-9]{0,15}$/.test(boardWatch || '') ? fetchBytes('api/games/' + boardWatch + '/recording') : null;
+  const fromBoard = /^[1-9][0-9]{0,15}$/.test(boardWatch || '') ?
+      fetchBytes('api/games/' + boardWatch + '/recording') :
+      null;
   if (fromBoard) fromBoard.catch(() => {});  // told when the program starts
   let startNote = '';
 

@@ -620,8 +620,13 @@ def play(t, give_up=150, max_frames=100000):
     fd, path = tempfile.mkstemp(suffix=".demo")
     os.close(fd)
     try:
-        out = subprocess.run([ARGS.maker, t["ticket"], t["seed"], t["mode"], str(give_up), str(max_frames), path],
-                             check=True, capture_output=True, text=True, timeout=300).stdout
+        out = subprocess.run(
+            [ARGS.maker, t["ticket"], t["seed"], t["mode"], str(give_up), str(max_frames), path],
+            check=True,
+            capture_output=True,
+            text=True,
+            timeout=300,
+        ).stdout
         return open(path, "rb").read(), json.loads(out)
     finally:
         os.unlink(path)
@@ -672,9 +677,13 @@ class RealGames(BoardCase):
 
         def retarget(body, t):
             """The same keys under another ticket: checks, draws and frame counts dropped."""
-            return with_lines(body, keep=lambda l: not l.startswith(("check ", "fields ", "frames ", "rand ")),
-                              replace=lambda l: "ticket %s %s %s" % (t["ticket"], t["seed"], t["mode"])
-                              if l.startswith("ticket ") else l)
+            return with_lines(
+                body,
+                keep=lambda l: not l.startswith(("check ", "fields ", "frames ", "rand ")),
+                replace=lambda l: "ticket %s %s %s" % (t["ticket"], t["seed"], t["mode"])
+                if l.startswith("ticket ")
+                else l,
+            )
 
         def aged(mode="normal"):
             t = s.ticket(mode)
@@ -692,18 +701,25 @@ class RealGames(BoardCase):
         self.assertFalse(closed_info["ended"])
         cut_t, cut_full, _ = self.honest(s, give_up=200)
         lines = cut_full.decode().splitlines(True)
-        cut = "".join(lines[:len(lines) // 2]).encode()
+        cut = "".join(lines[: len(lines) // 2]).encode()
         dup_t, dup_first, _ = self.honest(s, give_up=1)
         self.assertEqual(s.verdict(s.submit(dup_first, "First")[2]["id"], 120)["status"], "verified")
         edited_t, edited, edited_info = self.honest(s)
-        edited_score = with_lines(edited, replace=lambda l: l.split(" score ")[0] + " score 99999999"
-                                  if l.startswith("# end:") else l)
+        edited_score = with_lines(
+            edited,
+            replace=lambda l: l.split(" score ")[0] + " score 99999999" if l.startswith("# end:") else l,
+        )
         rand_t, rand_body, _ = self.honest(s)
         check_t, check_body, _ = self.honest(s)
 
         rows = [
             ("edited check", self.edit_first_check(check_body), "check_failed", "first"),
-            ("rand values not the seed's", with_lines(rand_body, after_ticket="rand 0.5"), "seed_mismatch", "any"),
+            (
+                "rand values not the seed's",
+                with_lines(rand_body, after_ticket="rand 0.5"),
+                "seed_mismatch",
+                "any",
+            ),
             ("reused ticket", base, "used_ticket", None),
             ("unknown ticket", retarget(base, dict(base_t, ticket="f" * 32)), "unknown_ticket", None),
             ("expired ticket", retarget(base, expired), "expired_ticket", None),
@@ -770,7 +786,9 @@ def main():
     p.add_argument("--verifier", default=os.path.join(HERE, "stand_in_verifier.py"))
     p.add_argument("--memory-limit", type=int, default=256)
     p.add_argument("--maker", help="board_make_ranked: the real suites' games")
-    p.add_argument("suite", choices=["sqlite", "postgres", "postgres-two", "kill", "real-sqlite", "real-postgres"])
+    p.add_argument(
+        "suite", choices=["sqlite", "postgres", "postgres-two", "kill", "real-sqlite", "real-postgres"]
+    )
     ARGS = p.parse_args()
     if ARGS.suite == "sqlite":
         ok = run([Flow, Hostile, Limits, Reverify, Usage])

@@ -437,8 +437,12 @@ def main():
         )
 
         # The page asks its own origin whether a board serves it; a plain server has none (404).
-        severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE" and
-                  not re.search(r"/api/info - Failed to load resource: .* 404", e["message"])]
+        severe = [
+            e
+            for e in log + d.get_log("browser")
+            if e["level"] == "SEVERE"
+            and not re.search(r"/api/info - Failed to load resource: .* 404", e["message"])
+        ]
         check(not severe, "no console errors: %r" % severe)
     finally:
         d.quit()
