@@ -7,7 +7,7 @@
   12 ms between requests each) against 1,000 verified games in SQLite: the latency p95 and
   the server's memory idle and after the load.
 - With --maker (a program that plays a ranked game under a ticket: TICKET SEED MODE
-  GIVE_UP_AT MAX_FRAMES OUT): verifications a second with one worker (one core), the
+  GIVE_UP_AT MAX_FRAMES OUT; --replay names the verifier): verifications a second with one worker (one core), the
   sandbox's cost against running the verifier directly, and submission to verdict with 10
   clients submitting at once (p95).
 Every loop is bounded in count and time; the servers listen on 127.0.0.1 only.
@@ -27,9 +27,12 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
+REPLAY = []
+
+
 def start(board, db, *extra):
     proc = subprocess.Popen(
-        [board, "--db", db, "--listen", "127.0.0.1:0", *extra],
+        [board, "--db", db, "--listen", "127.0.0.1:0", *REPLAY, *extra],
         stdout=subprocess.PIPE,
         stderr=subprocess.DEVNULL,
         text=True,
@@ -141,7 +144,7 @@ def verifications(args, tmp):
     )
 
     # The verifier alone, then in the sandbox (through the server), one game at a time.
-    replay = os.path.join(os.path.dirname(args.board), "orbiline-replay")
+    replay = args.replay or os.path.join(os.path.dirname(args.board), "orbiline-replay")
     direct = []
     for body, _ in games[:10]:
         path = os.path.join(tmp, "one.demo")
@@ -216,10 +219,13 @@ def main():
     p = argparse.ArgumentParser()
     p.add_argument("--build", default="build")
     p.add_argument("--maker")
+    p.add_argument("--replay", help="the verifier (default: the server's own choice beside it)")
     p.add_argument("--games", type=int, default=20)
     p.add_argument("--give-up", type=int, default=10000)
     args = p.parse_args()
     args.board = os.path.abspath(os.path.join(args.build, "orbiline-board"))
+    if args.replay:
+        REPLAY.extend(["--replay", args.replay])
     with tempfile.TemporaryDirectory(prefix="board-bench-") as tmp:
         board_reads(args, tmp)
         if args.maker:

@@ -151,6 +151,13 @@ public:
     int64_t add_game(const std::string& name, const std::string& ticket, int64_t submitted_ms,
                      std::string_view body) override {
         Lease c(*this);
+        // A game answered 202 survives a power cut too: its commit waits for the disk. The
+        // queue's own changes need not (lost, a game is only verified again).
+        exec(c.db, "PRAGMA synchronous = FULL");
+        struct Normal {
+            sqlite3* db;
+            ~Normal() { sqlite3_exec(db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr); }
+        } normal{c.db};
         Statement s(c.db,
                     "INSERT INTO games (name, ticket, submitted, body) VALUES (?, ?, ?, ?) RETURNING id");
         s.bind(1, name).bind(2, ticket).bind(3, submitted_ms).bind_blob(4, body);
@@ -327,7 +334,7 @@ private:
         }
         sqlite3_busy_timeout(db, 10000);
         try {
-            exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON");
+            exec(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA foreign_keys = ON");
         } catch (...) {
             sqlite3_close(db);
             throw;
