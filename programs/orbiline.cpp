@@ -54,20 +54,8 @@ const orbiline::cli::Program kProgram{
 
 }  // namespace
 
-#ifdef ORBILINE_STATIC_RUNTIME
-// An exception nobody catches ends the game through cli::OnUncaught from the start. With the
-// C++ runtime linked in, this definition takes the place of the runtime's first handler, a
-// verbose one that names the exception's type with the runtime's demangler: 40 KB of program
-// the game never runs, kept out as long as nothing calls std::set_terminate.
-namespace __cxxabiv1 {
-std::terminate_handler __terminate_handler = orbiline::cli::OnUncaught;
-}
-#endif
-
 int main(int argc, char** argv) {
-#ifndef ORBILINE_STATIC_RUNTIME
     orbiline::cli::EndCleanlyOnUncaught(kProgram);
-#endif
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;

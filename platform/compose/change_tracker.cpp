@@ -77,7 +77,20 @@ bool DifferingRuns(const Image& a, const Image& b, std::vector<PixelBox>* runs) 
     }
     return true;
 }
+
+bool SameBox(const PixelBox& a, const PixelBox& b) {
+    return a.X0 == b.X0 && a.Y0 == b.Y0 && a.X1 == b.X1 && a.Y1 == b.Y1;
+}
 }  // namespace
+
+// A picture box that stayed as it was but for its picture, now another of the same size and
+// palette: runs gets where the two pictures differ.
+bool ChangeTracker::OnlyPictureDiffers(const Shown& before, const Shown& now, std::vector<PixelBox>* runs) {
+    if (now.control->Kind != ControlKind::PictureBox || before.canvas || now.canvas) return false;
+    if (before.look != now.look || !SameBox(before.box, now.box)) return false;
+    if (!before.picture || !now.picture || before.picture == now.picture) return false;
+    return DifferingRuns(*before.picture, *now.picture, runs);
+}
 
 void ChangeTracker::Walk(const Control& c, int ox, int oy, std::vector<Shown>& out) {
     if (!c.Visible) return;
@@ -169,13 +182,9 @@ std::vector<PixelBox> ChangeTracker::ChangedAreas(Window& window) {
             if (a.control != b.control) {
                 whole = true;
             } else if (a.state != b.state || b.canvas  // a canvas is drawn on without telling anyone
-                       || a.box.X0 != b.box.X0 || a.box.Y0 != b.box.Y0 || a.box.X1 != b.box.X1 ||
-                       a.box.Y1 != b.box.Y1) {
+                       || !SameBox(a.box, b.box)) {
                 runs.clear();
-                if (b.control->Kind == ControlKind::PictureBox && !a.canvas && !b.canvas &&
-                    a.look == b.look && a.box.X0 == b.box.X0 && a.box.Y0 == b.box.Y0 &&
-                    a.box.X1 == b.box.X1 && a.box.Y1 == b.box.Y1 && a.picture && b.picture &&
-                    a.picture != b.picture && DifferingRuns(*a.picture, *b.picture, &runs)) {
+                if (OnlyPictureDiffers(a, b, &runs)) {
                     // Only the picture changed: where it differs from the last one.
                     const int inset = b.control->BorderWidth();
                     const int ox = b.box.X0 + inset, oy = b.box.Y0 + inset;

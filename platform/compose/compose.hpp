@@ -63,6 +63,7 @@ private:
         bool canvas;
         std::shared_ptr<const Image> picture;  // held, to compare with the next one
     };
+    static bool OnlyPictureDiffers(const Shown& before, const Shown& now, std::vector<PixelBox>* runs);
     static void Walk(const Control& c, int ox, int oy, std::vector<Shown>& out);
     // Every control drawn, in order; returns the first index drawn (CoverIndex).
     static size_t WalkWindow(const Window& window, std::vector<Shown>& out);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/fonts/ahead.hpp"
 #include "platform/fonts/fonts.hpp"
 
 // Here, where fontconfig is asked: every program that draws captions links this file.
@@ -160,25 +159,13 @@ CaptionFaces LookUpFaces() {
     return found;
 }
 
-// Chosen once per process, and remembered between runs where the game asks for it.
-Ahead<CaptionFaces>& Choice() {
-    static Ahead<CaptionFaces> choice([] { return ChooseCaptionFaces(FontChoiceFile(), LookUpFaces); });
-    return choice;
-}
-
 }  // namespace
 
-void LookUpFacesAhead() {
-    // The lookup's thread allocates from the one heap the rest of the game uses: a heap
-    // of its own would keep pages of it (about 128 KB) after fontconfig lets go.
-    mallopt(M_ARENA_MAX, 1);
-#ifndef ORBILINE_ASAN
-    Choice().Start();
-#endif
-    // Under the sanitizers the faces are looked up on first use, as the leak check of a
-    // forked child (a death test's) reports the parked thread it cannot find there.
+// Chosen once per process, where first needed, and remembered between runs where the game
+// asks for it.
+const CaptionFaces& Faces() {
+    static const CaptionFaces faces = ChooseCaptionFaces(FontChoiceFile(), LookUpFaces);
+    return faces;
 }
-
-const CaptionFaces& Faces() { return Choice().Get(); }
 
 }  // namespace orbiline::media

@@ -20,7 +20,7 @@ namespace orbiline::media {
 
 struct TextRenderer::Impl {
     // The faces are asked for when the first caption needs them, not when the renderer
-    // is made: the lookup may still be running on its own thread (LookUpFacesAhead).
+    // is made: a program that draws no caption never asks fontconfig.
     FontFace face;
     FontFace numberFace;
     bool facesKnown = false;

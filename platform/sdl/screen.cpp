@@ -38,10 +38,6 @@ bool StartVideo(std::string* error) {
     // user chose is left alone.
     setenv("XCOMPOSEFILE", "/dev/null", 0);
     GuardAgainstWindowGone();
-    // The caption faces are looked up on their own thread while SDL connects to the
-    // display (both take milliseconds, much of SDL's spent waiting); nothing sets the
-    // environment from here on.
-    media::LookUpFacesAhead();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         *error = std::string("cannot open a window: ") + SDL_GetError();
         return false;
