@@ -182,9 +182,9 @@ TEST(SoundClipsFiles, EveryClipIsOursAndSmall) {
     EXPECT_FALSE(some.Clip(Sound::Shot, 0).empty());
 }
 
-// Read on first use: the check reads every file and keeps none; each clip is read the first
-// time it is asked for, gives the samples loading them all gives, and stays put after.
-TEST(SoundClipsFiles, ReadOnFirstUseGivesTheSameSamples) {
+// Every clip is read by Load: once loaded, the files can go (no sound reads the disk), and a
+// damaged file is named while the others load.
+TEST(SoundClipsFiles, LoadReadsEveryClipAndADamagedOneIsNamed) {
     const std::string assets = ORBILINE_ASSETS_DIR;
     media::SoundClips all;
     std::string error;
@@ -194,41 +194,16 @@ TEST(SoundClipsFiles, ReadOnFirstUseGivesTheSameSamples) {
     testing::AssetFolder folder;
     for (const std::string& name : sound::AllFileNames())
         std::filesystem::copy_file(assets + "/" + name, folder.path() / name);
-    media::SoundClips lazy;
-    ASSERT_TRUE(lazy.Load(folder.str(), &error, media::SoundClips::Keep::OnFirstUse)) << error;
-    EXPECT_EQ(lazy.Held(), 0);
-    EXPECT_TRUE(lazy.Clip(Sound::Shot, 0).empty());
-
-    const std::vector<int16_t>& shot = lazy.Use(Sound::Shot, 0);
-    EXPECT_EQ(shot, all.Clip(Sound::Shot, 0));
-    EXPECT_EQ(lazy.Held(), 1);
-    EXPECT_EQ(&lazy.Use(Sound::Shot, 0), &shot);  // read once, the same samples after
-    EXPECT_EQ(lazy.Held(), 1);
-    for (int step : {0, 7, 11, 40})  // out of range: the last note, as Clip says
-        EXPECT_EQ(lazy.Use(Sound::Ring, step), all.Clip(Sound::Ring, step)) << "ring step " << step;
-    EXPECT_EQ(lazy.Held(), 4);
-
-    // A clip gone after the check is silent, and is not read again once it comes back;
-    // clips already held are not touched.
-    std::filesystem::rename(folder.path() / "boss_hit.wav", folder.path() / "aside.wav");
-    EXPECT_TRUE(lazy.Use(Sound::BossHit, 0).empty());
-    std::filesystem::rename(folder.path() / "aside.wav", folder.path() / "boss_hit.wav");
-    EXPECT_TRUE(lazy.Use(Sound::BossHit, 0).empty());
-    std::filesystem::remove(folder.path() / "shot.wav");
-    EXPECT_EQ(lazy.Use(Sound::Shot, 0), all.Clip(Sound::Shot, 0));
-
-    // A damaged file fails the check as it failed the full load, naming it.
     std::filesystem::resize_file(folder.path() / "explode.wav", 20);
-    for (auto keep : {media::SoundClips::Keep::Now, media::SoundClips::Keep::OnFirstUse}) {
-        media::SoundClips damaged;
-        error.clear();
-        std::filesystem::copy_file(assets + "/shot.wav", folder.path() / "shot.wav",
-                                   std::filesystem::copy_options::overwrite_existing);
-        EXPECT_FALSE(damaged.Load(folder.str(), &error, keep));
-        EXPECT_NE(error.find("explode.wav"), std::string::npos) << error;
-        EXPECT_TRUE(damaged.Use(Sound::Explode, 0).empty());
-        EXPECT_EQ(damaged.Use(Sound::Dust, 0), all.Clip(Sound::Dust, 0));
-    }
+    media::SoundClips loaded;
+    EXPECT_FALSE(loaded.Load(folder.str(), &error));
+    EXPECT_NE(error.find("explode.wav"), std::string::npos) << error;
+    EXPECT_EQ(loaded.Held(), all.Held() - 1);
+    std::filesystem::remove_all(folder.path());
+    EXPECT_TRUE(loaded.Clip(Sound::Explode, 0).empty());
+    EXPECT_EQ(loaded.Clip(Sound::Shot, 0), all.Clip(Sound::Shot, 0));
+    for (int step : {0, 7, 11, 40})  // out of range: the last note
+        EXPECT_EQ(loaded.Clip(Sound::Ring, step), all.Clip(Sound::Ring, step)) << "ring step " << step;
 }
 
 // stage_fire_move's track, mixed as orbiline-replay --wav mixes it (the ctest replay.wav pins

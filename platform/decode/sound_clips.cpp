@@ -9,8 +9,7 @@ namespace orbiline::media {
 
 namespace {
 
-// The whole file through SDL's WAV reader, then SDL's converter to our format; with no
-// `out`, only whether both succeed.
+// The whole file through SDL's WAV reader, then SDL's converter to our format.
 bool LoadClip(const std::string& path, std::vector<int16_t>* out, std::string* error) {
     SDL_AudioSpec spec;
     Uint8* data = nullptr;
@@ -27,11 +26,9 @@ bool LoadClip(const std::string& path, std::vector<int16_t>* out, std::string* e
         SDL_FreeWAV(data);
         return false;
     }
-    if (!out || built == 0) {  // checked only, or already our format (one copy)
-        if (out) {
-            const auto* samples = reinterpret_cast<const int16_t*>(data);
-            out->assign(samples, samples + length / sizeof(int16_t));
-        }
+    if (built == 0) {  // already our format: one copy
+        const auto* samples = reinterpret_cast<const int16_t*>(data);
+        out->assign(samples, samples + length / sizeof(int16_t));
         SDL_FreeWAV(data);
         return true;
     }
@@ -52,17 +49,13 @@ bool LoadClip(const std::string& path, std::vector<int16_t>* out, std::string* e
 
 }  // namespace
 
-bool SoundClips::Load(const std::string& folder, std::string* error, Keep keep) {
+bool SoundClips::Load(const std::string& folder, std::string* error) {
     const std::vector<std::string> names = sound::AllFileNames();
-    folder_ = folder;
     clips_.assign(names.size(), {});
-    states_.assign(names.size(), State::Failed);
     bool ok = true;
     for (size_t i = 0; i < names.size(); ++i) {
         std::string e;
-        if (LoadClip(folder + "/" + names[i], keep == Keep::Now ? &clips_[i] : nullptr, &e)) {
-            states_[i] = keep == Keep::Now ? State::Held : State::Due;
-        } else if (ok) {
+        if (!LoadClip(folder + "/" + names[i], &clips_[i], &e) && ok) {
             *error = e;
             ok = false;
         }
@@ -76,20 +69,9 @@ const std::vector<int16_t>& SoundClips::Clip(sound::Sound s, int step) const {
     return i < clips_.size() ? clips_[i] : kNone;
 }
 
-const std::vector<int16_t>& SoundClips::Use(sound::Sound s, int step) {
-    const size_t i = static_cast<size_t>(sound::ClipIndex(s, step));
-    if (i < states_.size() && states_[i] == State::Due) {
-        // A file gone or changed since the check: that clip stays silent, and is not
-        // tried again every time it is asked for.
-        std::string e;
-        states_[i] =
-            LoadClip(folder_ + "/" + sound::FileName(s, step), &clips_[i], &e) ? State::Held : State::Failed;
-    }
-    return Clip(s, step);
-}
-
 int SoundClips::Held() const {
-    return static_cast<int>(std::count(states_.begin(), states_.end(), State::Held));
+    return static_cast<int>(std::count_if(clips_.begin(), clips_.end(),
+                                          [](const std::vector<int16_t>& c) { return !c.empty(); }));
 }
 
 void MixSamples(int16_t* dst, const int16_t* src, size_t count, int volume) {

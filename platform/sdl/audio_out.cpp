@@ -51,8 +51,8 @@ void AudioOut::Start() {
     if (started_) return;
     started_ = true;
     std::string error;
-    // Checked here, each read again on its first sound: what never sounds takes no memory.
-    if (!clips_.Load(folder_, &error, media::SoundClips::Keep::OnFirstUse)) {
+    // Every clip is read here, before the first sound: no frame waits for the disk.
+    if (!clips_.Load(folder_, &error)) {
         std::fprintf(stderr, "orbiline: %s; playing without sound\n", error.c_str());
         return;
     }
@@ -121,17 +121,13 @@ void AudioOut::Callback(void* self, uint8_t* stream, int len) {
 void AudioOut::Play(const std::vector<sound::Event>& events) {
     if (!started_ && !events.empty()) Start();
     if (device_ == 0 || settings_.mute || events.empty()) return;
-    // A clip's first sound reads it: here, before the lock the callback waits on.
-    starting_.clear();
-    for (const sound::Event& e : events) {
-        const std::vector<int16_t>& clip = clips_.Use(e.sound, e.step);
-        const int volume = sound::MixVolume(e, settings_.volume);
-        if (!clip.empty() && volume > 0) starting_.push_back({&clip, 0, volume});
-    }
     if (!paused_) SDL_LockAudioDevice(device_);  // paused, it is held already
-    for (const Voice& v : starting_) {
+    for (const sound::Event& e : events) {
+        const std::vector<int16_t>& clip = clips_.Clip(e.sound, e.step);
+        const int volume = sound::MixVolume(e, settings_.volume);
+        if (clip.empty() || volume == 0) continue;
         if (voices_.size() >= kMaxVoices) voices_.erase(voices_.begin());
-        voices_.push_back(v);
+        voices_.push_back({&clip, 0, volume});
     }
     if (!paused_) {
         SDL_UnlockAudioDevice(device_);

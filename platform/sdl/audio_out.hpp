@@ -21,7 +21,7 @@ struct SoundSettings {
 class AudioOut : public sound::Player {
 public:
     enum class When { Now, Later };
-    // Checks the clips in `folder` and opens the default device, now or at Start (the
+    // Reads the clips from `folder` and opens the default device, now or at Start (the
     // game: once its window is shown). Never fails: whatever goes wrong is said once on
     // stderr and the sounds are dropped from then on.
     AudioOut(const std::string& folder, SoundSettings settings, When when = When::Now);
@@ -45,7 +45,7 @@ public:
     void Close();
     // True while the device runs (something sounds).
     bool Running() const { return device_ != 0 && !paused_; }
-    // How many clips are read and held (each on its first sound).
+    // How many clips are read and held (all of them from Start on).
     int ClipsHeld() const { return clips_.Held(); }
 
 private:
@@ -64,7 +64,6 @@ private:
     uint32_t device_ = 0;
     bool paused_ = true;         // paused, and its lock held by us
     std::vector<Voice> voices_;  // shared with the callback, under the device's lock
-    std::vector<Voice> starting_;
 };
 
 }  // namespace orbiline

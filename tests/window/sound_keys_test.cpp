@@ -280,22 +280,16 @@ TEST(AudioOut, OpenedLaterOrByTheFirstSound) {
         audio.Start();
         EXPECT_TRUE(audio.Open());
         EXPECT_FALSE(audio.Running());
-        EXPECT_EQ(audio.ClipsHeld(), 0);  // checked, not kept
-        audio.Start();                    // once only
+        // Every clip is read at the start, none on a sound (in a frame).
+        EXPECT_EQ(audio.ClipsHeld(), static_cast<int>(sound::AllFileNames().size()));
+        audio.Start();  // once only
         EXPECT_TRUE(audio.Open());
     }
     AudioOut audio(ORBILINE_ASSETS_DIR, {80, false}, AudioOut::When::Later);
     audio.Play({{sound::Sound::Shot, 0, 1}});
     EXPECT_TRUE(audio.Open());
     EXPECT_TRUE(audio.Running());
-    // Each clip is read by its first sound, also while others sound; muted, none is read.
-    EXPECT_EQ(audio.ClipsHeld(), 1);
-    audio.Play({{sound::Sound::Explode, 0, 1}, {sound::Sound::Ring, 3, 2}, {sound::Sound::Shot, 0, 1}});
-    EXPECT_TRUE(audio.Running());
-    EXPECT_EQ(audio.ClipsHeld(), 3);
-    audio.SetMuted(true);
-    audio.Play({{sound::Sound::GameOver, 0, 1}});
-    EXPECT_EQ(audio.ClipsHeld(), 3);
+    EXPECT_EQ(audio.ClipsHeld(), static_cast<int>(sound::AllFileNames().size()));
 }
 
 TEST(AudioOut, NoDeviceMeansOneLineAndSilence) {
