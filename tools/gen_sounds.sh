@@ -89,3 +89,13 @@ S -n "${FMT[@]}" "$tmp/c4.wav" synth 0.6 square 1047 fade q 0.003 0.6 0.4 vol 0.
 S -n "${FMT[@]}" "$tmp/c5.wav" synth 0.6 square 1319 fade q 0.003 0.6 0.4 vol 0.12
 S -m "$tmp/c4.wav" "$tmp/c5.wav" "$tmp/c45.wav"
 S "$tmp/c1.wav" "$tmp/c2.wav" "$tmp/c3.wav" "$tmp/c45.wav" "$out/stage_clear.wav"
+
+# The page's copies: MP3, which every current browser decodes (lame; the window keeps the
+# WAVs). Mono at the clips' own rate; lame writes the same bytes for the same input.
+if ! command -v lame >/dev/null; then
+    echo "gen_sounds: lame is missing; run: tools/install-deps.sh regen" >&2
+    exit 1
+fi
+for wav in "$out"/*.wav; do
+    lame --quiet --noreplaygain -m m -b 48 "$wav" "${wav%.wav}.mp3"
+done

@@ -59,8 +59,8 @@ profile_packages() {
             echo libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev libpq-dev postgresql wrk
             ;;
         regen)
-            # tools/gen_sounds.sh: the committed sound effects
-            echo sox
+            # tools/gen_sounds.sh: the committed sound effects (WAV for the window, MP3 for the page)
+            echo sox lame
             ;;
         *)
             echo "install-deps: unknown profile '$1' (play, test, package, web, regen, bench, board)" >&2

@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Makes the desktop icons from the ship sprite of the sheet: its image where the mask
 is black, transparent elsewhere, scaled up without smoothing.
-Writes assets/icon.png (128 px) and packaging/icons/orbiline-N.png for every size the
-package installs."""
+Writes assets/icon.png (128 px), packaging/icons/orbiline-N.png for every size the
+package installs, and the page's app icons platform/web/icon-N.png."""
 import os
 import sys
 from PIL import Image
@@ -24,3 +24,7 @@ for size in (32, 48, 64, 128, 256):
     icon.resize((size, size), Image.NEAREST).save(
         os.path.join(icons_dir, f"orbiline-{size}.png"), optimize=True
     )
+# The sizes browsers ask of an installable page.
+web_dir = sys.argv[4] if len(sys.argv) > 4 else "platform/web"
+for size in (192, 512):
+    icon.resize((size, size), Image.NEAREST).save(os.path.join(web_dir, f"icon-{size}.png"), optimize=True)

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The page's figures for the README, on this machine, in one run:
-  - the gzip size of everything the page loads;
+  - the gzip size of everything the title needs, and of the whole site;
   - the time from navigation to the title drawn in headless chromium (median of five fresh
     profiles), and where it went in the fastest of them (the browser's resource and paint
     timeline, with the page's own marks);
@@ -152,6 +152,13 @@ def main():
     raw = sum(os.path.getsize(os.path.join(site, f)) for f in loaded)
     packed = sum(len(gzip.compress(open(os.path.join(site, f), "rb").read(), 9)) for f in loaded)
     print("download: %d bytes, %d bytes gzip-compressed" % (raw, packed))
+    # Everything the site can load (the sound clips, the app's icons, the worker), each file
+    # compressed on its own as a server would.
+    every = [os.path.join(root, f) for root, _, files in os.walk(site) for f in files]
+    print("the whole site: %d files, %d bytes, %d bytes gzip-compressed (%d of them the sound clips)" %
+          (len(every), sum(os.path.getsize(f) for f in every),
+           sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in every),
+           sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in every if "/sounds/" in f)))
 
     server = P.serve(site)
     url = "http://127.0.0.1:%d/" % server.server_port

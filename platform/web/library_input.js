@@ -57,8 +57,67 @@ var LibraryInput = {
       };
       if (Module.canvas) Module.canvas.addEventListener('mousedown', click(E.MouseDown));
       window.addEventListener('mouseup', click(E.MouseUp));
-      // For the page's own controls (touch): events as the keyboard's would be.
-      Module.pushEvent = INPUT.push;
+      INPUT.initTouch();
+    },
+    // The touch controls (index.html's #touch), shown on touch screens only: one more pad,
+    // numbered past the browser's, whose buttons are the window's pad buttons (the D-pad,
+    // south fire, east dust shot, west shield, start pause), so the pad mapping gives them
+    // their actions whatever keys the player chose. Each finger is followed on its own.
+    touchPad: 16,
+    initTouch: function() {
+      const box = document.getElementById('touch');
+      if (!box) return;
+      const touch = navigator.maxTouchPoints > 0 || matchMedia('(pointer: coarse)').matches;
+      box.hidden = !touch;
+      if (!touch) return;
+      document.body.classList.add('touch-screen');
+      const E = ORB_EVENT, held = {};  // pad button -> the fingers holding it
+      const hold = (button, finger, down) => {
+        const by = held[button] || (held[button] = new Set());
+        const was = by.size > 0;
+        if (down) by.add(finger);
+        else by.delete(finger);
+        if (was !== by.size > 0) INPUT.push(E.PadButton, INPUT.touchPad, button, down ? 1 : 0);
+        return by.size > 0;
+      };
+      // Each control keeps its finger until it is lifted, wherever it goes meanwhile.
+      const follow = (element, press, move, lift) => {
+        element.addEventListener('pointerdown', (e) => {
+          e.preventDefault();
+          element.setPointerCapture(e.pointerId);
+          press(e);
+        });
+        element.addEventListener('pointermove', (e) => {
+          if (element.hasPointerCapture(e.pointerId)) move(e);
+        });
+        for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) element.addEventListener(type, lift);
+        element.addEventListener('contextmenu', (e) => e.preventDefault());
+      };
+      for (const b of box.querySelectorAll('[data-pad-button]')) {
+        const button = +b.dataset.padButton;
+        const set = (down) => (e) => b.classList.toggle('held', hold(button, e.pointerId, down));
+        follow(b, set(true), () => {}, set(false));
+      }
+      // The pad: up, down, left, right (D-pad buttons 11 to 14) from the finger's angle to
+      // its centre, in eighths, none near the centre.
+      const pad = document.getElementById('touch-pad');
+      const knob = pad.querySelector('.touch-knob');
+      const ways = {};  // finger -> [up, down, left, right]
+      const aim = (e, lifted) => {
+        const r = pad.getBoundingClientRect();
+        const x = (e.clientX - r.left) / r.width * 2 - 1, y = (e.clientY - r.top) / r.height * 2 - 1;
+        const eighth = Math.round(Math.atan2(y, x) / (Math.PI / 4));  // 0 right, 2 down, -2 up, 4 or -4 left
+        const off = !lifted && Math.hypot(x, y) > 0.25;
+        const now = [off && eighth <= -1 && eighth >= -3, off && eighth >= 1 && eighth <= 3,
+                     off && Math.abs(eighth) >= 3, off && Math.abs(eighth) <= 1];
+        const before = ways[e.pointerId] || [false, false, false, false];
+        now.forEach((down, i) => { if (down !== before[i]) hold(11 + i, e.pointerId, down); });
+        ways[e.pointerId] = now;
+        const k = off ? Math.min(1, Math.hypot(x, y)) / Math.hypot(x, y) * 0.35 : 0;
+        knob.style.transform = 'translate(' + (x * k * r.width) + 'px, ' + (y * k * r.height) + 'px)';
+        if (lifted) delete ways[e.pointerId];
+      };
+      follow(pad, (e) => aim(e, false), (e) => aim(e, false), (e) => aim(e, true));
     },
     push: function(type, a = 0, b = 0, c = 0) {
       INPUT.events.push([type, a, b, c]);

@@ -55,7 +55,9 @@ var LibrarySound = {
   // press, and two dozen responses would otherwise share the page's start with the program.
   orb_sound_files__deps: ['$SND', '$CANVAS'],
   orb_sound_files: function(urls) {
-    SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; });
+    // The game names the window's WAV clips; the page is served their MP3 copies.
+    SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; })
+                                 .map(function(u) { return u.replace(/\.wav$/, '.mp3'); });
     CANVAS.afterFirstImage(function() {
       SND.urls.forEach(function(url, i) {
         fetch(url)

@@ -64,9 +64,11 @@
     const dpr = window.devicePixelRatio || 1;
     const full = document.fullscreenElement === stage;
     const availW = full ? screen.width : stage.clientWidth || window.innerWidth;
-    const controls = full ? 0 :
-                            document.querySelector('.page-controls').offsetHeight +
-            document.querySelector('.keys').offsetHeight + 8;
+    // The touch controls take room under the game in portrait; in landscape they lie beside it.
+    const touch = document.getElementById('touch');
+    const under = touch.hidden || getComputedStyle(touch).position === 'fixed' ? 0 : touch.offsetHeight;
+    const controls = full ? 0 : document.querySelector('.page-controls').offsetHeight +
+                                document.querySelector('.keys').offsetHeight + under + 8;
     const availH = full ? screen.height : window.innerHeight - controls;
     const scale = Math.max(1, Math.floor(Math.min(availW * dpr / w, availH * dpr / h)));
     canvas.style.width = (w * scale / dpr) + 'px';
@@ -197,6 +199,10 @@
       if (!Module.framesShown) {
         performance.mark('orbiline: title');
         canvas.dataset.firstFrameMs = Math.round(performance.now());
+        // The site kept for offline play, once the title no longer competes for the network.
+        if ('serviceWorker' in navigator) {
+          navigator.serviceWorker.register('sw.js').catch((e) => console.log('orbiline: not kept for offline play: ' + e));
+        }
       }
       Module.framesShown++;
     },

@@ -35,13 +35,16 @@ target_link_options(orbiline-web PRIVATE
     -sEXPORTED_RUNTIME_METHODS=[\"FS\",\"addRunDependency\",\"removeRunDependency\",\"allocateUTF8\",\"UTF8ToString\"])
 
 # The page's own files (every platform/web/ file a browser loads: the page, its style and
-# scripts, not the linker's library_*.js), the pictures, the icon.
+# scripts, not the linker's library_*.js), the pictures, the icons.
 file(GLOB PAGE_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/platform/web/*.html ${CMAKE_SOURCE_DIR}/platform/web/*.css
      ${CMAKE_SOURCE_DIR}/platform/web/*.js ${CMAKE_SOURCE_DIR}/platform/web/*.webmanifest)
 list(REMOVE_ITEM PAGE_FILES ${PAGE_LIBRARIES})
+# The service worker is written below, from its template.
+list(REMOVE_ITEM PAGE_FILES ${CMAKE_SOURCE_DIR}/platform/web/sw.js)
 set(SITE_FILES)
 foreach(file ${PAGE_FILES} ${CMAKE_SOURCE_DIR}/assets/wind.gif ${CMAKE_SOURCE_DIR}/assets/title.gif
-             ${CMAKE_SOURCE_DIR}/assets/title2.gif)
+             ${CMAKE_SOURCE_DIR}/assets/title2.gif ${CMAKE_SOURCE_DIR}/platform/web/icon-192.png
+             ${CMAKE_SOURCE_DIR}/platform/web/icon-512.png)
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${SITE_DIR}/${name}
     COMMAND ${CMAKE_COMMAND} -E copy_if_different ${file} ${SITE_DIR}/${name}
@@ -53,8 +56,14 @@ add_custom_command(OUTPUT ${SITE_DIR}/icon.png
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/icons/orbiline-32.png)
 list(APPEND SITE_FILES ${SITE_DIR}/icon.png)
 
-# The sound effects, fetched and decoded by the browser (platform/web/library_sound.js).
-file(GLOB SOUND_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.wav)
+# The sound effects, fetched and decoded by the browser (platform/web/library_sound.js): the
+# MP3 copies tools/gen_sounds.sh makes, a seventh of the WAVs the window plays.
+file(GLOB SOUND_FILES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*.mp3)
+# The WAVs an older build put here are no longer the site's.
+file(GLOB stale_sounds ${SITE_DIR}/sounds/*.wav)
+if(stale_sounds)
+  file(REMOVE ${stale_sounds})
+endif()
 foreach(file ${SOUND_FILES})
   get_filename_component(name ${file} NAME)
   add_custom_command(OUTPUT ${SITE_DIR}/sounds/${name}
@@ -89,5 +98,20 @@ add_custom_command(OUTPUT ${SITE_DIR}/font-licence.txt
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${IPA_LICENCE} ${SITE_DIR}/font-licence.txt
   DEPENDS ${IPA_LICENCE})
 list(APPEND SITE_FILES ${SITE_DIR}/caption.woff ${SITE_DIR}/number.woff ${SITE_DIR}/font-licence.txt)
+
+# The service worker that keeps the whole site for offline play (platform/web/sw.js),
+# versioned by the contents of every file it keeps.
+set(site_names orbiline.js orbiline.wasm)
+foreach(file ${SITE_FILES})
+  file(RELATIVE_PATH name ${SITE_DIR} ${file})
+  list(APPEND site_names ${name})
+endforeach()
+list(JOIN site_names "," site_names)
+add_custom_command(OUTPUT ${SITE_DIR}/sw.js
+  COMMAND ${CMAKE_COMMAND} -DTEMPLATE=${CMAKE_SOURCE_DIR}/platform/web/sw.js -DSITE_DIR=${SITE_DIR}
+          -DFILES=${site_names} -P ${CMAKE_SOURCE_DIR}/platform/web/site_worker.cmake
+  DEPENDS ${SITE_FILES} $<TARGET_FILE:orbiline-web> ${CMAKE_SOURCE_DIR}/platform/web/sw.js
+          ${CMAKE_SOURCE_DIR}/platform/web/site_worker.cmake)
+list(APPEND SITE_FILES ${SITE_DIR}/sw.js)
 
 add_custom_target(site ALL DEPENDS ${SITE_FILES} orbiline-web)
