@@ -155,10 +155,15 @@ def main():
     # Everything the site can load (the sound clips, the app's icons, the worker), each file
     # compressed on its own as a server would.
     every = [os.path.join(root, f) for root, _, files in os.walk(site) for f in files]
-    print("the whole site: %d files, %d bytes, %d bytes gzip-compressed (%d of them the sound clips)" %
-          (len(every), sum(os.path.getsize(f) for f in every),
-           sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in every),
-           sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in every if "/sounds/" in f)))
+    print(
+        "the whole site: %d files, %d bytes, %d bytes gzip-compressed (%d of them the sound clips)"
+        % (
+            len(every),
+            sum(os.path.getsize(f) for f in every),
+            sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in every),
+            sum(len(gzip.compress(open(f, "rb").read(), 9)) for f in every if "/sounds/" in f),
+        )
+    )
 
     server = P.serve(site)
     url = "http://127.0.0.1:%d/" % server.server_port

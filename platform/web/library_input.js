@@ -75,8 +75,10 @@ var LibraryInput = {
       const hold = (button, finger, down) => {
         const by = held[button] || (held[button] = new Set());
         const was = by.size > 0;
-        if (down) by.add(finger);
-        else by.delete(finger);
+        if (down)
+          by.add(finger);
+        else
+          by.delete(finger);
         if (was !== by.size > 0) INPUT.push(E.PadButton, INPUT.touchPad, button, down ? 1 : 0);
         return by.size > 0;
       };
@@ -90,7 +92,8 @@ var LibraryInput = {
         element.addEventListener('pointermove', (e) => {
           if (element.hasPointerCapture(e.pointerId)) move(e);
         });
-        for (const type of ['pointerup', 'pointercancel', 'lostpointercapture']) element.addEventListener(type, lift);
+        for (const type of ['pointerup', 'pointercancel', 'lostpointercapture'])
+          element.addEventListener(type, lift);
         element.addEventListener('contextmenu', (e) => e.preventDefault());
       };
       for (const b of box.querySelectorAll('[data-pad-button]')) {
@@ -108,10 +111,14 @@ var LibraryInput = {
         const x = (e.clientX - r.left) / r.width * 2 - 1, y = (e.clientY - r.top) / r.height * 2 - 1;
         const eighth = Math.round(Math.atan2(y, x) / (Math.PI / 4));  // 0 right, 2 down, -2 up, 4 or -4 left
         const off = !lifted && Math.hypot(x, y) > 0.25;
-        const now = [off && eighth <= -1 && eighth >= -3, off && eighth >= 1 && eighth <= 3,
-                     off && Math.abs(eighth) >= 3, off && Math.abs(eighth) <= 1];
+        const now = [
+          off && eighth <= -1 && eighth >= -3, off && eighth >= 1 && eighth <= 3,
+          off && Math.abs(eighth) >= 3, off && Math.abs(eighth) <= 1
+        ];
         const before = ways[e.pointerId] || [false, false, false, false];
-        now.forEach((down, i) => { if (down !== before[i]) hold(11 + i, e.pointerId, down); });
+        now.forEach((down, i) => {
+          if (down !== before[i]) hold(11 + i, e.pointerId, down);
+        });
         ways[e.pointerId] = now;
         const k = off ? Math.min(1, Math.hypot(x, y)) / Math.hypot(x, y) * 0.35 : 0;
         knob.style.transform = 'translate(' + (x * k * r.width) + 'px, ' + (y * k * r.height) + 'px)';

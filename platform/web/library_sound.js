@@ -56,8 +56,9 @@ var LibrarySound = {
   orb_sound_files__deps: ['$SND', '$CANVAS'],
   orb_sound_files: function(urls) {
     // The game names the window's WAV clips; the page is served their MP3 copies.
-    SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; })
-                                 .map(function(u) { return u.replace(/\.wav$/, '.mp3'); });
+    SND.urls = UTF8ToString(urls).split('\n').filter(function(u) { return u; }).map(function(u) {
+      return u.replace(/\.wav$/, '.mp3');
+    });
     CANVAS.afterFirstImage(function() {
       SND.urls.forEach(function(url, i) {
         fetch(url)

@@ -67,8 +67,9 @@
     // The touch controls take room under the game in portrait; in landscape they lie beside it.
     const touch = document.getElementById('touch');
     const under = touch.hidden || getComputedStyle(touch).position === 'fixed' ? 0 : touch.offsetHeight;
-    const controls = full ? 0 : document.querySelector('.page-controls').offsetHeight +
-                                document.querySelector('.keys').offsetHeight + under + 8;
+    const controls = full ? 0 :
+                            document.querySelector('.page-controls').offsetHeight +
+            document.querySelector('.keys').offsetHeight + under + 8;
     const availH = full ? screen.height : window.innerHeight - controls;
     const scale = Math.max(1, Math.floor(Math.min(availW * dpr / w, availH * dpr / h)));
     canvas.style.width = (w * scale / dpr) + 'px';
@@ -201,7 +202,8 @@
         canvas.dataset.firstFrameMs = Math.round(performance.now());
         // The site kept for offline play, once the title no longer competes for the network.
         if ('serviceWorker' in navigator) {
-          navigator.serviceWorker.register('sw.js').catch((e) => console.log('orbiline: not kept for offline play: ' + e));
+          navigator.serviceWorker.register('sw.js').catch(
+              (e) => console.log('orbiline: not kept for offline play: ' + e));
         }
       }
       Module.framesShown++;

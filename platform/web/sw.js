@@ -4,7 +4,7 @@
 // requests (/api/) always go to the network and are never kept.
 'use strict';
 const VERSION = '@SITE_VERSION@';
-const FILES = [@SITE_FILES@];
+const FILES = [@SITE_FILES @];
 const CACHE = 'orbiline-' + VERSION;
 
 self.addEventListener('install', (e) => {

@@ -330,8 +330,12 @@ def main():
         check(not sound(d)["muted"], "after the watch the page sounds as its settings say")
 
         # The page asks its own origin whether a board serves it: without one, a 404.
-        severe = [e for e in log + d.get_log("browser") if e["level"] == "SEVERE" and
-                  not re.search(r"/api/info - Failed to load resource: .* 404", e["message"])]
+        severe = [
+            e
+            for e in log + d.get_log("browser")
+            if e["level"] == "SEVERE"
+            and not re.search(r"/api/info - Failed to load resource: .* 404", e["message"])
+        ]
         check(not severe, "no console errors: %r" % severe)
     finally:
         d.quit()

@@ -16,8 +16,17 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import page_test  # noqa: E402
-from page_test import (browser, close_message_boxes, frames, message_box, replay_score, save_file, score_table,  # noqa: E402
-                       serve, wait_for)
+from page_test import (
+    browser,
+    close_message_boxes,
+    frames,
+    message_box,
+    replay_score,
+    save_file,
+    score_table,  # noqa: E402
+    serve,
+    wait_for,
+)
 
 failures = []
 CONTROLS = "#touch-pad, .touch-button"
@@ -31,19 +40,23 @@ def check(ok, what):
 
 
 def phone(d, width, height):
-    d.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
-                      {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True})
+    d.execute_cdp_cmd(
+        "Emulation.setDeviceMetricsOverride",
+        {"width": width, "height": height, "deviceScaleFactor": 3, "mobile": True},
+    )
     d.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
 
 
 def rects(d):
-    return d.execute_script("""
+    return d.execute_script(
+        """
         const box = (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
         const c = document.getElementById('game');
         return {canvas: box(c), pixels: [c.width, c.height], dpr: devicePixelRatio,
                 view: [innerWidth, innerHeight], scroll: [document.documentElement.scrollWidth, document.documentElement.scrollHeight],
                 controls: [...document.querySelectorAll(arguments[0])].map((e) => [e.getAttribute('aria-label'), box(e)])};""",
-                            CONTROLS)
+        CONTROLS,
+    )
 
 
 def fits(d, what, shot):
@@ -54,23 +67,32 @@ def fits(d, what, shot):
     apart = lambda a, b: a[2] <= b[0] or b[2] <= a[0] or a[3] <= b[1] or b[3] <= a[1]
     c = r["canvas"]
     scale = (c[2] - c[0]) * r["dpr"] / r["pixels"][0]
-    check(inside(c) and abs(scale - round(scale)) < 0.01 and round(scale) >= 1 and r["scroll"][1] <= h + 1,
-          "%s: the whole playfield on screen at a whole scale (x%.2f, %r in %r, page height %d)" %
-          (what, scale, [round(x) for x in c], r["view"], r["scroll"][1]))
+    check(
+        inside(c) and abs(scale - round(scale)) < 0.01 and round(scale) >= 1 and r["scroll"][1] <= h + 1,
+        "%s: the whole playfield on screen at a whole scale (x%.2f, %r in %r, page height %d)"
+        % (what, scale, [round(x) for x in c], r["view"], r["scroll"][1]),
+    )
     bad = [name for name, b in r["controls"] if not inside(b) or not apart(b, c)]
-    check(len(r["controls"]) == 5 and not bad,
-          "%s: every control on screen beside the playfield: %s (wrong: %r)" %
-          (what, ", ".join(name for name, _ in r["controls"]), bad))
+    check(
+        len(r["controls"]) == 5 and not bad,
+        "%s: every control on screen beside the playfield: %s (wrong: %r)"
+        % (what, ", ".join(name for name, _ in r["controls"]), bad),
+    )
 
 
 def centre(d, selector):
-    return d.execute_script("""const r = document.querySelector(arguments[0]).getBoundingClientRect();
-                               return [r.left + r.width / 2, r.top + r.height / 2, r.width];""", selector)
+    return d.execute_script(
+        """const r = document.querySelector(arguments[0]).getBoundingClientRect();
+                               return [r.left + r.width / 2, r.top + r.height / 2, r.width];""",
+        selector,
+    )
 
 
 def touch(d, kind, points):
-    d.execute_cdp_cmd("Input.dispatchTouchEvent",
-                      {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in points]})
+    d.execute_cdp_cmd(
+        "Input.dispatchTouchEvent",
+        {"type": kind, "touchPoints": [{"x": x, "y": y, "id": i} for i, (x, y) in points]},
+    )
 
 
 def main():
@@ -88,8 +110,10 @@ def main():
         try:
             d.get(url)
             wait_for("the title", lambda: frames(d) > 0, 30)
-            check(d.execute_script("return document.getElementById('touch').hidden"),
-                  "without a touch screen the page shows no touch controls")
+            check(
+                d.execute_script("return document.getElementById('touch').hidden"),
+                "without a touch screen the page shows no touch controls",
+            )
         finally:
             d.quit()
 
@@ -145,9 +169,11 @@ def main():
                     together += 1
             status, replayed, err = replay_score(path, work) if last else (None, None, "no recording")
             check(together > 5, "the recording holds moves made while fire was held: %d" % together)
-            check(status == 0 and table is not None and replayed == table[0],
-                  "the game played by touch replays natively (status %s) to the score kept: %s = %s %s" %
-                  (status, replayed, table and table[0], err.strip()))
+            check(
+                status == 0 and table is not None and replayed == table[0],
+                "the game played by touch replays natively (status %s) to the score kept: %s = %s %s"
+                % (status, replayed, table and table[0], err.strip()),
+            )
         finally:
             d.quit()
     except AssertionError as e:
