@@ -3,11 +3,11 @@
 #     cmake -DTEMPLATE=... -DSITE_DIR=... -DFILES=a,b -P site_worker.cmake
 string(REPLACE "," ";" FILES "${FILES}")
 set(hashes "")
-set(quoted "'./'")
+set(quoted "\"./\"")
 foreach(name ${FILES})
   file(SHA256 ${SITE_DIR}/${name} hash)
   string(APPEND hashes "${name} ${hash}\n")
-  string(APPEND quoted ", '${name}'")
+  string(APPEND quoted ", \"${name}\"")
 endforeach()
 string(SHA256 version "${hashes}")
 string(SUBSTRING ${version} 0 16 SITE_VERSION)

@@ -4,7 +4,8 @@
 // requests (/api/) always go to the network and are never kept.
 'use strict';
 const VERSION = '@SITE_VERSION@';
-const FILES = [@SITE_FILES @];
+// The build's list, a string so that no formatter reads it as code.
+const FILES = JSON.parse('[@SITE_FILES@]');
 const CACHE = 'orbiline-' + VERSION;
 
 self.addEventListener('install', (e) => {
