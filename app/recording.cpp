@@ -130,6 +130,7 @@ EventHandler& GameRecording::Route(EventHandler& game) {
 }
 
 void GameRecording::Listen(Random& random) {
+    if (random.Ranked()) return;  // the ticket's seed gives the values
     random.tap = [this](double r) {
         if (recorder_) recorder_->Rand(r);
     };

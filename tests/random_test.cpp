@@ -64,5 +64,35 @@ TEST(Random, UniformInTheUnitInterval) {
     EXPECT_NEAR(sum / 10000, 0.5, 0.02);
 }
 
+// Three draws after a reseed at each of the given (clock, frame) points.
+std::vector<double> RankedDraws(uint64_t seed, const std::vector<std::pair<int64_t, int64_t>>& points) {
+    FixedClock clock;
+    int64_t frame = 0;
+    Random r(clock, 99);
+    r.Rank(seed, &frame);
+    std::vector<double> out;
+    for (auto [now, f] : points) {
+        clock.now = now;
+        frame = f;
+        r.Randomize();
+        for (int i = 0; i < 3; ++i) out.push_back(r.Rnd());
+    }
+    return out;
+}
+
+TEST(Random, RankedDrawsFollowTheSeedAndTheFrameNeverTheClock) {
+    const auto base = RankedDraws(0x0123456789abcdefull, {{0, 0}, {50, 1}, {80, 2}, {80, 2}});
+    // Another clock (the wall clock of another machine, a pause): the same numbers.
+    EXPECT_EQ(RankedDraws(0x0123456789abcdefull, {{7, 0}, {123456, 1}, {9, 2}, {10, 2}}), base);
+    // The second reseed of a frame does not repeat the first one's numbers.
+    EXPECT_NE(std::vector<double>(base.begin() + 6, base.begin() + 9),
+              std::vector<double>(base.begin() + 9, base.end()));
+    // Another frame or another seed: other numbers.
+    EXPECT_NE(RankedDraws(0x0123456789abcdefull, {{0, 0}, {50, 1}, {80, 3}, {80, 3}}), base);
+    EXPECT_NE(RankedDraws(0x0123456789abcdeeull, {{0, 0}, {50, 1}, {80, 2}, {80, 2}}), base);
+    // Pinned: a ranked recording made anywhere replays everywhere, so these never change.
+    EXPECT_EQ(RankedSeed(0x0123456789abcdefull, 1, 0), 0x78d325149c3508f7ull);
+}
+
 }  // namespace
 }  // namespace orbiline

@@ -22,6 +22,8 @@ profile_packages() {
             echo libsndfile1-dev
             # ranked play: HTTP to the board (libcurl, loaded only when a board is named), its JSON
             echo libcurl4-openssl-dev nlohmann-json3-dev
+            # orbiline-replay --verify: the SHA-256 of a recording's key events
+            echo nettle-dev
             ;;
         test)
             echo libgtest-dev libbenchmark-dev python3

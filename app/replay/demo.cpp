@@ -120,7 +120,43 @@ bool ParseHex(std::string_view s, size_t digits, uint64_t& out) {
     return ec == std::errc() && p == s.data() + s.size();
 }
 
+bool LowerHex(std::string_view s, size_t digits) {
+    if (s.size() != digits) return false;
+    for (char c : s)
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    return true;
+}
+
 }  // namespace
+
+bool ParseTicketId(std::string_view text, std::string* id) {
+    if (!LowerHex(text, 32)) return false;
+    *id = std::string(text);
+    return true;
+}
+
+bool ParseSeedHex(std::string_view text, uint64_t* seed) {
+    return LowerHex(text, 16) && ParseHex(text, 16, *seed);
+}
+
+bool ParseMode(std::string_view text, bool* endless) {
+    if (text != "normal" && text != "endless") return false;
+    *endless = text == "endless";
+    return true;
+}
+
+std::string SeedHex(uint64_t seed) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string s(16, '0');
+    for (int i = 15; i >= 0; --i, seed >>= 4) s[static_cast<size_t>(i)] = kDigits[seed & 15];
+    return s;
+}
+
+const char* ModeName(bool endless) { return endless ? "endless" : "normal"; }
+
+std::string TicketLine(const RankedTicket& ticket) {
+    return "ticket " + ticket.id + " " + SeedHex(ticket.seed) + " " + ModeName(ticket.endless);
+}
 
 namespace {
 
@@ -137,10 +173,27 @@ struct Line {
 struct Parser {
     Demo demo;
     int64_t lastFrame = 0;
+    int seedLine = 0;  // the line of a `seed`, 0: none
 };
 
 void SeedLine(Parser& p, const Line& l) {
     if (l.t.size() != 2 || !ParseSeed(l.t[1], p.demo.seed)) throw l.Bad("\"seed\" takes one integer");
+    if (p.demo.ranked) throw l.Bad("a ranked demo takes its seed from its ticket, not from \"seed\"");
+    p.seedLine = l.number;
+}
+
+void TicketDirective(Parser& p, const Line& l) {
+    RankedTicket t;
+    if (l.t.size() != 4 || !ParseTicketId(l.t[1], &t.id) || !ParseSeedHex(l.t[2], &t.seed) ||
+        !ParseMode(l.t[3], &t.endless))
+        throw l.Bad(
+            "\"ticket\" takes the ticket (32 lowercase hexadecimal digits), its seed (16 of them) and "
+            "its mode (normal or endless)");
+    if (p.demo.ranked) throw l.Bad("a demo names one ticket only");
+    if (p.seedLine)
+        throw l.Bad("a ranked demo takes its seed from its ticket, not from \"seed\" (line " +
+                    std::to_string(p.seedLine) + ")");
+    p.demo.ranked = t;
 }
 
 void FramesLine(Parser& p, const Line& l) {
@@ -209,8 +262,9 @@ const struct {
     std::string_view name;
     void (*parse)(Parser&, const Line&);
 } kDirectives[] = {
-    {"seed", SeedLine},     {"frames", FramesLine},     {"rand", RandLine},   {"recording", RecordingLine},
-    {"scores", ScoresLine}, {"language", LanguageLine}, {"check", CheckLine}, {"fields", FieldsLine},
+    {"seed", SeedLine},           {"frames", FramesLine}, {"rand", RandLine},
+    {"recording", RecordingLine}, {"scores", ScoresLine}, {"language", LanguageLine},
+    {"check", CheckLine},         {"fields", FieldsLine}, {"ticket", TicketDirective},
 };
 
 // The rest of an event line after "FRAME WHAT".

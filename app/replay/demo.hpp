@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/core/captions.hpp"
+#include "game/core/ranked.hpp"
 #include "game/scores/scorefile.hpp"
 
 namespace orbiline::replay {
@@ -48,7 +49,20 @@ struct Demo {
     std::optional<ScoreTable> scores;
     // `language CODE`: the words the game showed (a recording notes English; default Japanese).
     Language language = Language::Japanese;
+    // `ticket ID SEED MODE`: a ranked game; its draws follow from the ticket's seed, and any
+    // `rand` values are compared with them instead of replacing them.
+    std::optional<RankedTicket> ranked;
 };
+
+// The words of a ranked recording: a ticket id (32 lowercase hexadecimal digits), a seed
+// (16 of them) and a mode (normal, endless). False for anything else.
+bool ParseTicketId(std::string_view text, std::string* id);
+bool ParseSeedHex(std::string_view text, uint64_t* seed);
+bool ParseMode(std::string_view text, bool* endless);
+std::string SeedHex(uint64_t seed);
+const char* ModeName(bool endless);
+// The line a ranked recording names its ticket with, without the newline.
+std::string TicketLine(const RankedTicket& ticket);
 
 // The largest demo read: some twelve hours of play as the game records it (docs/replay.md).
 inline constexpr size_t kMaxDemoBytes = size_t{32} << 20;

@@ -71,6 +71,14 @@ void Recorder::Attach(Form1& form, const Clock& clock) {
     form.observer = this;
     lastSync_ = clock.NowMs();
     score_ = form.gs.SCORE;
+    // A ranked game's draws follow from its ticket: the values are not written, those of
+    // start-up included.
+    if (const auto& ticket = form.Ranked()) {
+        ranked_ = true;
+        rands_.clear();
+        buf_.clear();  // nothing but start-up's rand lines since the header went out
+        Line(TicketLine(*ticket));
+    }
     // The default, Japanese, is not noted: such recordings read as they always did.
     if (form.language != Language::Japanese) Line(std::string("language ") + LanguageCode(form.language));
     // The checks compare the high scores too: the table the game loaded goes with it.
@@ -123,7 +131,7 @@ void Recorder::OnHandover() {
 }
 
 void Recorder::Rand(double r) {
-    if (finished_) return;
+    if (finished_ || ranked_) return;
     char tmp[32];
     rands_ += ' ';
     rands_.append(tmp, WriteReal17(tmp, r));

@@ -1,7 +1,7 @@
 // Writes the game being played as a demo (docs/replay.md, "Recordings"): every key and
-// timer tick the window delivers, every random value drawn, a state check every 60
-// frames and at the end. Lines go to a file descriptor as the game goes, so a crash
-// leaves a replayable prefix.
+// timer tick the window delivers, every random value drawn (a ranked game: its ticket
+// instead), a state check every 60 frames and at the end. Lines go to a file descriptor
+// as the game goes, so a crash leaves a replayable prefix.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -63,6 +63,7 @@ private:
     int depth_ = 0;      // timer handlers on the stack: >0 means inside a frame loop
     int64_t lastSync_ = 0;
     bool modeWritten_ = false;
+    bool ranked_ = false;  // no rand values: the ticket's seed gives them
     bool finished_ = false;
     std::string error_;
     // The pending check: the state of the last record numbered pendingN_.

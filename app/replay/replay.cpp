@@ -36,14 +36,24 @@ public:
           displayOwner_(MakeDisplay(options)),
           display_(*displayOwner_),
           form_(display_, demo.seed),
-          trace_(sink) {
+          trace_(sink),
+          tracing_(static_cast<bool>(sink)) {
         display_.scriptedTimers = demo.scriptedTimers;
-        for (double r : demo.rands) form_.random.Queue(r);
-        form_.random.tap = [this](double r) { rands_.push_back(r); };
+        if (demo.ranked) {
+            form_.PlayRanked(*demo.ranked);
+        } else {
+            for (double r : demo.rands) form_.random.Queue(r);
+        }
+        form_.random.tap = [this](double r) {
+            if (tracing_) rands_.push_back(r);
+            if (demo_.ranked) CompareDraw(r);
+        };
         draws_.reserve(4096);
         form_.language = demo.language;
-        form_.drawLog = &draws_;
+        if (tracing_ || options.onFrame) form_.drawLog = &draws_;
         form_.observer = this;
+        // Nobody looks at the pictures: the game's drawing calls leave the pixels alone.
+        form_.drawPixels = !options.pngDir.empty() || options.onPicture;
         if (!options.pngDir.empty()) {
             if (!fileio::MakeDirectories(options.pngDir))
                 throw ReplayFailure("cannot create the folder " + options.pngDir + ": " +
@@ -69,7 +79,8 @@ public:
                                                           : display_.MsgBoxes().back();
             throw ReplayFailure("start-up failed: " + why);
         }
-        trace_.Record("start", -1, nullptr, nullptr, display_, form_, rands_, draws_);
+        if (tracing_) trace_.Record("start", -1, nullptr, nullptr, display_, form_, rands_, draws_);
+        draws_.clear();
         display_.onPump = [this] { OnPump(); };
         display_.afterPump = [this] { AfterPump(); };
         display_.onMsgBox = [this] { AtMessageBox(); };
@@ -116,8 +127,14 @@ private:
     // False when the event closes the window.
     bool Deliver(const DemoEvent& ev) {
         switch (ev.kind) {
-            case DemoEvent::Down: form_.Form_KeyDown(ev.key); return true;
-            case DemoEvent::Up: form_.Form_KeyUp(ev.key); return true;
+            case DemoEvent::Down:
+                if (options_.onKey) options_.onKey(ev.frame, true, ev.key);
+                form_.Form_KeyDown(ev.key);
+                return true;
+            case DemoEvent::Up:
+                if (options_.onKey) options_.onKey(ev.frame, false, ev.key);
+                form_.Form_KeyUp(ev.key);
+                return true;
             case DemoEvent::Close: return false;
             case DemoEvent::Tick: TickScripted(ev.key); return true;
             case DemoEvent::Idle: {
@@ -208,25 +225,48 @@ private:
             throw ReplayFailure("cannot write the picture " + path + ": " + error);
     }
 
+    // A ranked demo's `rand` values are the draws the ticket's seed gives, or a forgery.
+    void CompareDraw(double r) {
+        const auto& rands = demo_.rands;
+        if (nextRand_ >= rands.size()) return;
+        if (rands[nextRand_++] == r) return;
+        trace_.Flush();
+        throw Desync(form_.frameNumber,
+                     "desync at frame " + std::to_string(form_.frameNumber) + ": rand value " +
+                         std::to_string(nextRand_) + " of the demo is not the ticket's seed's draw",
+                     true, form_.gs.SCORE);
+    }
+
     Result End(EndReason why, int64_t n) {
         static const char* const kWhy[] = {"terminate", "close", "frames"};
         // The state after a frame limit's pump is one no recording saw: it is not checked.
         Write("end", n, "why", kWhy[static_cast<int>(why)], why != EndReason::Frames);
         VerifyPending();
+        if (demo_.ranked && why != EndReason::Frames && nextRand_ < demo_.rands.size()) {
+            trace_.Flush();
+            throw Desync(n,
+                         "desync at frame " + std::to_string(n) + ": the demo has " +
+                             std::to_string(demo_.rands.size() - nextRand_) +
+                             " rand values more than the game drew",
+                         true, form_.gs.SCORE);
+        }
         const auto& checks = demo_.checks;
         if (why != EndReason::Frames && nextCheck_ < checks.size() &&
             checks[nextCheck_].frame <= demo_.frames) {
             trace_.Flush();
-            throw Desync(n, "desync at frame " + std::to_string(n) +
-                                ": the game ended here, the recording goes on to frame " +
-                                std::to_string(checks[nextCheck_].frame) + " (line " +
-                                std::to_string(checks[nextCheck_].line) + ")");
+            throw Desync(n,
+                         "desync at frame " + std::to_string(n) +
+                             ": the game ended here, the recording goes on to frame " +
+                             std::to_string(checks[nextCheck_].frame) + " (line " +
+                             std::to_string(checks[nextCheck_].line) + ")",
+                         false, form_.gs.SCORE);
         }
         trace_.Flush();
         Result result{why, n};
         // Both endings may run at once; the one whose last step came first ended the game.
         result.cleared = why == EndReason::Terminate && form_.gs.GAMEOVERCOUNT < 70;
         result.score = form_.gs.SCORE;
+        result.endless = form_.gs.ENDLESS;
         result.checksPassed = checksPassed_;
         return result;
     }
@@ -235,7 +275,11 @@ private:
     // pending one is verified once the records move past F.
     void Write(const char* type, int64_t n, const char* key, const char* value, bool checked) {
         if (n != capturedN_) VerifyPending();
-        trace_.Record(type, n, key, value, display_, form_, rands_, draws_);
+        if (tracing_) {
+            trace_.Record(type, n, key, value, display_, form_, rands_, draws_);
+        } else {
+            draws_.clear();
+        }
         if (!checked) return;
         const auto& checks = demo_.checks;
         while (nextCheck_ < checks.size() && checks[nextCheck_].frame < n) ++nextCheck_;  // never reached
@@ -266,7 +310,7 @@ private:
                 break;
             }
         trace_.Flush();
-        throw Desync(n, message);
+        throw Desync(n, message, false, form_.gs.SCORE);
     }
 
     const Demo& demo_;
@@ -275,11 +319,13 @@ private:
     HeadlessDisplay& display_;
     Form1 form_;
     TraceWriter trace_;
+    bool tracing_;
     std::vector<DrawCall> draws_;
     std::vector<double> rands_;  // drawn since the last record
     Surface image_;
-    size_t next_ = 0;    // next demo event
-    int64_t frame_ = 0;  // last frame whose record was written
+    size_t next_ = 0;      // next demo event
+    size_t nextRand_ = 0;  // ranked: the next rand value of the demo to compare
+    int64_t frame_ = 0;    // last frame whose record was written
     bool inPump_ = false;
     bool titleShown_ = false;
     size_t nextCheck_ = 0;  // the next check to verify

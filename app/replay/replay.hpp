@@ -25,10 +25,14 @@ struct ReplayFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// A `check` of the demo that the replayed game does not pass.
+// A `check` of the demo that the replayed game does not pass; in a ranked demo also a
+// `rand` value that is not the one the ticket's seed gives (`draw` set).
 struct Desync : std::runtime_error {
-    Desync(int64_t frame, const std::string& message) : std::runtime_error(message), frame(frame) {}
+    Desync(int64_t frame, const std::string& message, bool draw = false, int32_t score = 0)
+        : std::runtime_error(message), frame(frame), draw(draw), score(score) {}
     int64_t frame;
+    bool draw;
+    int32_t score;  // SCORE when the replay stopped
 };
 
 struct Options {
@@ -44,6 +48,8 @@ struct Options {
     // n = 0 after each event on the title, n >= 1 after frame n's procedures (before its
     // pump; the frame that ends the game included). Null: none.
     std::function<void(int64_t n, int64_t ms, const Form1& form, const std::vector<DrawCall>& draws)> onFrame;
+    // Every key press and release delivered to the game, with its frame; null: none.
+    std::function<void(int64_t frame, bool down, int key)> onKey;
 };
 
 enum class EndReason { Terminate, Close, Frames };
@@ -53,6 +59,7 @@ struct Result {
     int64_t frame;         // n of the end record
     bool cleared = false;  // Terminate: by the stage clear (else by the game over)
     int32_t score = 0;     // SCORE at the end
+    bool endless = false;  // the mode played (ENDLESS at the end)
     size_t checksPassed = 0;
 };
 
@@ -60,7 +67,9 @@ struct Result {
 using TraceSink = std::function<void(std::string_view)>;
 
 // Plays the demo to its end. Throws ReplayFailure when the game cannot run, Desync when
-// a check fails (the trace stops after the record that failed it).
+// a check fails (the trace stops after the record that failed it). A null sink writes no
+// trace at all (checks still compare); with no pictures asked for (no pngDir, no
+// onPicture) the game's drawing calls change no pixels.
 Result Play(const Demo& demo, const Options& options, const TraceSink& sink);
 
 // Convenience for tests: the whole trace as one string.

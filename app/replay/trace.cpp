@@ -6,10 +6,12 @@
 
 namespace orbiline::replay {
 
-TraceWriter::TraceWriter(const TraceSink& sink) : sink_(sink) { buf_.reserve(kFlushAt + 65536); }
+TraceWriter::TraceWriter(const TraceSink& sink) : sink_(sink) {
+    if (sink_) buf_.reserve(kFlushAt + 65536);
+}
 
 void TraceWriter::Flush() {
-    if (!buf_.empty()) sink_(buf_);
+    if (!buf_.empty() && sink_) sink_(buf_);
     buf_.clear();
 }
 

@@ -7,16 +7,16 @@
 namespace orbiline {
 
 void Form1::SYOKYO() {
-    Field().FillBox(0, 0, FIELD_INNER_W, FIELD_INNER_H, RGB(0, 0, 0));
+    if (drawPixels) Field().FillBox(0, 0, FIELD_INNER_W, FIELD_INNER_H, RGB(0, 0, 0));
     if (drawLog) drawLog->push_back({DrawCall::Cls, Spr::COUNT_, 0, 0, 0});
 }
 
 void Form1::DrawSprite(Spr sprite, int x, int y) {
     const SpriteDef& d = SpriteOf(sprite);
-    if (d.Masked) {
+    if (drawPixels && d.Masked) {
         BitBlt(Field(), x, y, d.W, d.H, Sheet(), d.MaskX, d.MaskY, Rop::SRCAND);
         BitBlt(Field(), x, y, d.W, d.H, Sheet(), d.ImageX, d.ImageY, Rop::SRCINVERT);
-    } else {
+    } else if (drawPixels) {
         BitBlt(Field(), x, y, d.W, d.H, Sheet(), d.ImageX, d.ImageY, Rop::SRCCOPY);
     }
     if (drawLog) drawLog->push_back({DrawCall::Sprite, sprite, x, y, 0});
@@ -34,13 +34,13 @@ void Form1::DrawGauge(Spr sprite, int x, int y, int width) {
             drawLog->push_back({DrawCall::Gauge, sprite, x, y, width});
     }
     int w = whole ? d.W : std::min(width, d.W);
-    if (w <= 0) return;  // an empty or negative fill draws nothing
+    if (w <= 0 || !drawPixels) return;  // an empty or negative fill draws nothing
     BitBlt(win.Own, x - win.OwnX, y - win.OwnY, w, d.H, Sheet(), d.ImageX, d.ImageY, Rop::SRCCOPY);
     win.MarkOwn(x, y, w, d.H);
 }
 
 void Form1::PlotStar(int x, int y) {
-    Field().SetPixel(x, y, RGB(255, 255, 0));
+    if (drawPixels) Field().SetPixel(x, y, RGB(255, 255, 0));
     if (drawLog) drawLog->push_back({DrawCall::Pset, Spr::COUNT_, x, y, 0});
 }
 

@@ -131,7 +131,19 @@ Form1::Form1(Display& d, uint64_t seed) : display(d), random(d, seed) {
     display.Attach(win, *this);
 }
 
-void Form1::Form_Load() { SYOKI(); }
+void Form1::Form_Load() {
+    SYOKI();
+    // A ranked game is played in its ticket's mode: the menu shows it and stays there.
+    if (ranked_) {
+        if (ranked_->endless) CursorDown();
+        menuLocked_ = true;
+    }
+}
+
+void Form1::PlayRanked(const RankedTicket& ticket) {
+    ranked_ = ticket;
+    random.Rank(ticket.seed, &frameNumber);
+}
 
 void Form1::Timer_Tick(int timerIndex) {
     switch (timerIndex) {

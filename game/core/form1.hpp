@@ -2,12 +2,14 @@
 // the game is one of its members, defined in the folder of its subsystem.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/core/captions.hpp"
 #include "game/core/gamestate.hpp"
 #include "game/core/random.hpp"
+#include "game/core/ranked.hpp"
 #include "game/render/controls.hpp"
 #include "game/render/display.hpp"
 #include "game/render/sheet.hpp"
@@ -53,6 +55,13 @@ public:
     Language language = Language::Japanese;
     const Captions& Words() const { return CaptionsFor(language); }
 
+    // Makes this a ranked game; before start-up. Every draw follows from the ticket's seed,
+    // the frame number and the keys, and the title menu stays on the ticket's mode.
+    void PlayRanked(const RankedTicket& ticket);
+    const std::optional<RankedTicket>& Ranked() const { return ranked_; }
+    // The frame being played, numbered from 1 across both loops; 0 before play.
+    int64_t frameNumber = 0;
+
     // ---- the window and its controls -------------------------------------------
     Window win;
     Control Picture1{ControlKind::PictureBox, "Picture1"};  // sprite sheet holder
@@ -92,6 +101,9 @@ public:
 
     // Set by the replay tool; null in the game.
     std::vector<DrawCall>* drawLog = nullptr;
+    // False: the drawing calls change no pixels (a replay that needs the state, not the
+    // pictures). Nothing the game decides reads a pixel back.
+    bool drawPixels = true;
     FrameObserver* observer = nullptr;
     // Set by tests to see every HITHIT call; null in the game.
     std::vector<HitCall>* hitLog = nullptr;
@@ -177,6 +189,10 @@ public:
 
     Surface& Field() { return Picture2.Canvas; }
     const Image& Sheet() const { return *Picture1.Picture(); }
+
+private:
+    std::optional<RankedTicket> ranked_;
+    bool menuLocked_ = false;
 };
 
 }  // namespace orbiline

@@ -10,6 +10,7 @@ void Form1::Timer1_Timer() {
             HandOver();
             return;
         }
+        ++frameNumber;
         StageFrame();
         if (observer) observer->OnFrame(false);
         display.DoEvents();
@@ -67,6 +68,7 @@ void Form1::HandOver() {
 
 void Form1::Timer2_Timer() {
     for (;;) {
+        ++frameNumber;
         BossFrame();
         if (observer) observer->OnFrame(true);
         display.DoEvents();

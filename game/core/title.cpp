@@ -4,6 +4,7 @@
 namespace orbiline {
 
 void Form1::CursorDown() {
+    if (menuLocked_) return;
     if (Shape1.Visible && !gs.ENDLESS) {
         Shape1.Top += 40;
         gs.ENDLESS = true;
@@ -11,6 +12,7 @@ void Form1::CursorDown() {
 }
 
 void Form1::CursorUp() {
+    if (menuLocked_) return;
     if (Shape1.Visible && gs.ENDLESS) {
         Shape1.Top -= 40;
         gs.ENDLESS = false;

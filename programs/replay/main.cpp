@@ -29,6 +29,9 @@
 #include "game/fileio/small_file.hpp"
 #include "platform/settings/settings.hpp"
 #endif
+#ifdef ORBILINE_VERIFY
+#include "programs/replay/verify_command.hpp"
+#endif
 
 namespace {
 
@@ -48,6 +51,11 @@ const orbiline::cli::Program kProgram{
         {"--submit", "URL",
          "send the ranked recording DEMO to the board at URL instead of replaying it, and print its verdict"},
         {"--name", "NAME", "with --submit: the name on the board (default: [board] name in settings.ini)"},
+        {"--verify", "",
+         "judge a ranked recording for the scoreboard: no trace, one JSON line with the verdict"},
+        {"--seed", "SEED", "with --verify: the ticket's seed, 16 lowercase hexadecimal digits"},
+        {"--mode", "MODE", "with --verify: the ticket's mode, normal or endless"},
+        {"--max-frames", "N", "with --verify: refuse a recording of more than N frames unplayed"},
     },
 };
 
@@ -136,6 +144,19 @@ int main(int argc, char** argv) {
     auto parsed = orbiline::cli::Parse(kProgram, ORBILINE_VERSION, argc, argv);
     if (!parsed.arguments) return parsed.exitStatus;
     const orbiline::cli::Arguments& args = *parsed.arguments;
+    // The pictures: those of --folder when it has them, else the ones beside the program or
+    // installed with it.
+    const std::string installed =
+        orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
+    if (args.Has("--verify")) {
+#ifdef ORBILINE_VERIFY
+        return orbiline::verify::VerifyCommand(kProgram, args, installed);
+#else
+        return BadArguments("this build does not verify: --verify is the desktop tool's");
+#endif
+    }
+    for (const char* option : {"--seed", "--mode", "--max-frames"})
+        if (args.Has(option)) return BadArguments(std::string(option) + " goes with --verify");
     orbiline::replay::Options options;
     options.folder = args.Value("--folder");
     options.pngDir = args.Value("--png");
@@ -164,10 +185,7 @@ int main(int argc, char** argv) {
     const bool check = args.Has("--check");
     if (check && !options.pngDir.empty()) return BadArguments("--check writes no pictures; leave out --png");
 
-    // The pictures: those of --folder when it has them, else the ones beside the program or
-    // installed with it. The high scores: --folder, else a scratch folder, never the pictures'.
-    const std::string installed =
-        orbiline::folders::Resolve(orbiline::folders::ExecutableFolder(), "", {}).data;
+    // The high scores: --folder, else a scratch folder, never the pictures'.
     std::string folder = options.folder;
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     ScratchFolder scratch;
@@ -221,11 +239,12 @@ int main(int argc, char** argv) {
 
     try {
         bool writeFailed = false;
-        const orbiline::replay::Result result =
-            orbiline::replay::Play(demo, options, [&](std::string_view piece) {
-                if (check) return;
+        orbiline::replay::TraceSink sink;
+        if (!check)
+            sink = [&](std::string_view piece) {
                 if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) writeFailed = true;
-            });
+            };
+        const orbiline::replay::Result result = orbiline::replay::Play(demo, options, sink);
         if (check)
             std::printf("%s: %lld frames, %s, score %ld, %zu of %zu checks passed\n", demoPath.c_str(),
                         static_cast<long long>(result.frame), EndWords(result),

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "app/replay/demo.hpp"
@@ -19,6 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (double r : demo.rands)
         if (!(r >= 0 && r < 1)) std::abort();
     if (demo.frames < 0) std::abort();
+    // A ticket reads back from the line it is written as; its seed is the only one.
+    if (demo.ranked) {
+        const std::string line = orbiline::replay::TicketLine(*demo.ranked) + "\n";
+        const orbiline::replay::Demo again = orbiline::replay::ParseDemo(line, "again.demo");
+        if (!again.ranked || !(*again.ranked == *demo.ranked) || demo.seed != 0) std::abort();
+    }
     int64_t last = 0;
     for (const auto& ev : demo.events) {
         if (ev.frame < last || ev.line < 1) std::abort();
