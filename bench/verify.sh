@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Verifications per second per core for a typical ranked game (about 10,000 frames), and the
-# replay's own speed on that game. CPU time (user + sys) of every run, from /usr/bin/time.
+# replay's own speed on that game. CPU time (user + sys) of every run.
 #   bench/verify.sh [BUILD_DIR] [RUNS]      (a Release build: cmake -DCMAKE_BUILD_TYPE=Release)
 # BEFORE=PATH also times another orbiline-replay (an older build) on the unranked twin game.
 set -euo pipefail
@@ -21,14 +21,19 @@ bench/orbiline_make_ranked --unranked "$seed" endless 9000 "$work/unranked.demo"
 printf "0 down Z\n0 up Z\nframes 0\n" >"$work/empty.demo"
 printf "ticket 00112233445566778899aabbccddeeff %s endless\n0 down Z\n0 up Z\nframes 0\n" "$seed" >"$work/empty-ranked.demo"
 
-# Milliseconds of CPU over RUNS runs of the command, per run.
+# Milliseconds of CPU (user + sys, from the kernel's accounting of the children) per run,
+# over RUNS runs of the command.
 cpu_ms() {
-    local total=0 t
-    for _ in $(seq "$runs"); do
-        t=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n1)
-        total=$(awk -v a="$total" -v t="$t" 'BEGIN { split(t, x, " "); print a + 1000 * (x[1] + x[2]) }')
-    done
-    awk -v a="$total" -v n="$runs" 'BEGIN { printf "%.1f", a / n }'
+    python3 - "$runs" "$@" <<'PY'
+import resource, subprocess, sys
+runs, cmd = int(sys.argv[1]), sys.argv[2:]
+before = resource.getrusage(resource.RUSAGE_CHILDREN)
+for _ in range(runs):
+    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+after = resource.getrusage(resource.RUSAGE_CHILDREN)
+cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+print(f"{1000 * cpu / runs:.1f}")
+PY
 }
 
 verify_args=(--verify --seed "$seed" --mode endless --max-frames 240000 "$work/ranked.demo")
