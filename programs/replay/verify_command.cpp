@@ -18,7 +18,8 @@ namespace orbiline::verify {
 namespace {
 
 // The options of a replay that --verify has no use for.
-const char* const kNotWithVerify[] = {"--check", "--folder", "--png", "--png-every", "--wav", "--submit", "--name"};
+const char* const kNotWithVerify[] = {"--check", "--folder", "--png", "--png-every",
+                                      "--wav",   "--submit", "--name"};
 
 }  // namespace
 
