@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/game_sound.hpp"
+#include "app/ranked_play.hpp"
 #include "app/recording.hpp"
 #include "app/watch.hpp"
 #include "game/core/form1.hpp"
@@ -36,6 +37,10 @@ const orbiline::cli::Program kProgram{
         {"--watch", "FILE",
          "play the demo FILE again in the window (Esc ends, P pauses, M mutes); nothing is saved"},
         {"--mute", "", "start with the sound off (M switches)"},
+        {"--board", "URL",
+         "play a ranked game for the board at URL: its ticket's seed, the game sent to it at the end"},
+        {"--name", "NAME", "with a board: the name the game goes under (1 to 16 characters)"},
+        {"--mode", "MODE", "with a board: the mode of the ranked game, normal (the default) or endless"},
     },
     "The default keys: arrows move (Up and Down choose the mode on the title), Z fires and starts,\n"
     "X launches the dust shot, C raises the shield, P, Pause or Esc pause, M switches the sound,\n"
@@ -48,6 +53,8 @@ const orbiline::cli::Program kProgram{
     "  [keys]    up, down, left, right, fire, dust, shield, pause, mute, fullscreen: each a list\n"
     "            of SDL key names separated by commas, e.g. fire = Space, Z\n"
     "  [game]    language=ja|en (set by hand; --language wins)\n"
+    "  [board]   url=URL, name=NAME (set by hand: every game is ranked on that board; --board,\n"
+    "            --name win)\n"
     "A key given to two actions, an unknown name or an empty list keeps that action on its\n"
     "default keys, with a line on stderr.\n",
 };
@@ -97,6 +104,41 @@ int main(int argc, char** argv) {
                                        folders.save.empty() ? folders.data : folders.save, options.scale,
                                        chosen.volume, chosen.mute || args.Has("--mute"), keys});
     }
+    if (args.Has("--board") && args.Has("--watch"))
+        return orbiline::cli::Fail(kProgram, "--watch plays no game of its own for a board");
+    // A ranked game: the ticket is asked for now, and taken once the window is ready.
+    std::string warning;
+    const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &warning);
+    const std::string boardUrl = args.Has("--board") ? args.Value("--board") : chosen.boardUrl;
+    if (boardUrl.empty() && (args.Has("--name") || args.Has("--mode")))
+        return orbiline::cli::Fail(kProgram,
+                                   "--name and --mode go with a board (--board URL, or [board] url)");
+    bool endless = false;
+    if (args.Has("--mode")) {
+        const std::string mode = args.Value("--mode");
+        if (mode != "normal" && mode != "endless")
+            return orbiline::cli::Fail(kProgram, "--mode wants normal or endless");
+        endless = mode == "endless";
+    }
+    std::unique_ptr<orbiline::RankedPlay> ranked;
+    if (!boardUrl.empty()) {
+        std::string why;
+        const std::string base = orbiline::board::BaseUrl(boardUrl, &why);
+        const std::string name = args.Has("--name") ? args.Value("--name") : chosen.boardName;
+        if (base.empty() || name.empty() || !orbiline::board::NameProblem(name).empty()) {
+            if (base.empty())
+                why = why + " (\"" + boardUrl + "\")";
+            else if (name.empty())
+                why = "a ranked game needs a name: --name NAME, or [board] name in settings.ini";
+            else
+                why = "the name \"" + name + "\" would be refused: " + orbiline::board::NameProblem(name);
+            if (args.Has("--board") || args.Has("--name")) return orbiline::cli::Fail(kProgram, why);
+            std::fprintf(stderr, "orbiline: settings.ini [board]: %s; this game is not ranked\n",
+                         why.c_str());
+        } else {
+            ranked = std::make_unique<orbiline::RankedPlay>(orbiline::RankedPlay::Setup{base, name, endless});
+        }
+    }
     // Refused before the window opens: a game that could not be kept is not started.
     if (args.Has("--record")) {
         const std::string problem = orbiline::GameRecording::RecordTargetProblem(args.Value("--record"));
@@ -118,13 +160,32 @@ int main(int argc, char** argv) {
     static orbiline::GameSound sound(audio, recording.get());
     display->SetHooks(&sound);
     orbiline::SdlDisplay::SetSignalHook(&orbiline::GameRecording::OnSignal);
-    // A new star field and enemy order every run.
-    const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
-    recording->Listen(form->random);
     if (!languageGiven) orbiline::ParseLanguage(display->Settings().language, &language);
+    const bool english = language == orbiline::Language::English;
+    // The game is shown through the ranked play when it has its ticket; without one it is an
+    // ordinary game, and the title says so.
+    orbiline::Display* shown = display.get();
+    std::string rankedNote;
+    if (ranked) {
+        if (ranked->TakeTicket()) {
+            ranked->Wrap(*display, *recording,
+                         args.Has("--record") ? args.Value("--record") : display->SaveFolder() + "/last.demo",
+                         language);
+            shown = ranked.get();
+            rankedNote = english ? " (ranked)" : " (ランキング)";
+        } else {
+            std::fprintf(stderr, "orbiline: %s\n", ranked->Unranked().c_str());
+            rankedNote = english ? " (unranked: no board)" : " (ボードなし)";
+        }
+    }
+    // A new star field and enemy order every run; a ranked game's follow from its ticket.
+    const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    auto form = std::make_unique<orbiline::Form1>(*shown, seed * 0x9E3779B97F4A7C15ull);
+    recording->Listen(form->random);
+    if (shown != display.get())
+        form->PlayRanked({ranked->Ticket().id, ranked->Ticket().seed, ranked->Ticket().mode == "endless"});
     form->language = language;
-    display->SetStartHint(orbiline::StartHintText(display->Keys(), language == orbiline::Language::English));
+    display->SetStartHint(orbiline::StartHintText(display->Keys(), english) + rankedNote);
     form->Form_Load();  // start-up runs before the window is shown
     recording->Begin(*form, *display);
     sound.Begin(*form);
