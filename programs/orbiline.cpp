@@ -93,9 +93,9 @@ int main(int argc, char** argv) {
         if (languageGiven)
             return orbiline::cli::Fail(kProgram, "--watch shows a demo in the language it was played in");
         // A copy of the save folder serves the watched game: the player's files stay as they are.
-        std::string warning;
-        const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &warning);
-        if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
+        std::vector<std::string> warnings;
+        const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &warnings);
+        for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: %s\n", w.c_str());
         std::vector<std::string> keyWarnings;
         const orbiline::KeyMap keys = orbiline::KeyMap::FromSettings(chosen.keys, &keyWarnings);
         for (const std::string& w : keyWarnings)

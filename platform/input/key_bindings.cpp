@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/fileio/printable.hpp"
 #include "game/render/display.hpp"
 
 namespace orbiline {
@@ -20,6 +21,12 @@ std::string Trim(const std::string& s) {
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
 }
 
+// No keyboard gives a name with a control byte in it (nor text after a NUL, which a C
+// string lookup would cut off and bind as the name before it).
+bool Typable(const std::string& name) {
+    return std::none_of(name.begin(), name.end(), [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+}
+
 // "Z, Space, Keypad 8": key names separated by commas. False with *bad naming the first
 // name the backend does not know.
 bool ParseList(const KeyNaming& naming, const std::string& text, std::vector<int32_t>* keys,
@@ -31,7 +38,7 @@ bool ParseList(const KeyNaming& naming, const std::string& text, std::vector<int
         const std::string name =
             Trim(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (!name.empty()) {
-            const int32_t key = naming.fromName(name);
+            const int32_t key = Typable(name) ? naming.fromName(name) : 0;
             if (!key) {
                 *bad = name;
                 return false;
@@ -58,7 +65,7 @@ KeyBindings KeyBindings::FromSettings(const KeyNaming& naming,
     for (const auto& [name, value] : lines) {
         const auto* it = std::find(std::begin(kNames), std::end(kNames), name);
         if (it == std::end(kNames)) {
-            warnings->push_back("[keys] " + name +
+            warnings->push_back("[keys] " + fileio::Printable(name) +
                                 ": no such action (up, down, left, right, fire, dust, shield, "
                                 "pause, mute, fullscreen)");
             continue;
@@ -67,8 +74,8 @@ KeyBindings KeyBindings::FromSettings(const KeyNaming& naming,
         std::vector<int32_t> keys;
         std::string bad;
         if (!ParseList(naming, value, &keys, &bad)) {
-            warnings->push_back("[keys] " + name + ": no key is called \"" + bad + "\"; " + name +
-                                " keeps its default keys");
+            warnings->push_back("[keys] " + name + ": no key is called \"" + fileio::Printable(bad) + "\"; " +
+                                name + " keeps its default keys");
         } else if (keys.empty()) {
             warnings->push_back("[keys] " + name + ": no keys given; " + name + " keeps its default keys");
         } else {

@@ -54,9 +54,9 @@ static_assert(SameButton(pad::kSouth, SDL_CONTROLLER_BUTTON_A) &&
 }  // namespace
 
 SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
-    std::string warning;
-    settings_ = stored_ = LoadSettings(options_.settingsPath, &warning);
-    if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
+    std::vector<std::string> warnings;
+    settings_ = stored_ = LoadSettings(options_.settingsPath, &warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: %s\n", w.c_str());
     if (options_.fullscreen) settings_.fullscreen = true;
     {
         std::vector<std::string> warnings;

@@ -11,8 +11,8 @@
 
 namespace orbiline {
 
-// The file holds two short lines; anything longer is not ours.
-constexpr size_t kMaxSettingsBytes = 4096;
+// Far above any file a player writes by hand; the game never writes more than it reads.
+constexpr size_t kMaxSettingsBytes = 64 * 1024;
 
 struct WindowSettings {
     int scale = 0;  // 0: none chosen, open at the largest that fits
@@ -35,18 +35,30 @@ struct WindowSettings {
 // The file's path from the environment; "" when neither XDG_CONFIG_HOME nor HOME is set.
 std::string SettingsPath();
 
-// Reads the file. A missing file gives the defaults silently; a damaged, empty or
-// unknown one gives the defaults and one line in *warning. The sections [window]
-// (scale, fullscreen) and [sound] (volume, mute) are each whole or absent, but for
-// [window]'s fit, which may also stand alone; [board] holds url and name, either or both;
-// [keys] holds any `action = names` lines,
-// judged one by one when the keys are set up.
+// Reads every entry on its own: [window] scale, fullscreen, fit; [sound] volume, mute;
+// [game] language; [board] url, name (not empty); [keys] any `action = names` lines, judged when the keys are
+// set up. An entry missing takes its default; one the game cannot take (a value out of range, an unknown key,
+// a line that is no entry) is named in one line of *warnings ("NAME:LINE: ...") and its default is used. A
+// second occurrence of an entry is named too; the first counts.
+WindowSettings ParseSettings(const std::string& text, const std::string& name,
+                             std::vector<std::string>* warnings);
+// The same, *ok false when anything was named (the page's editor keeps only a clean file).
 WindowSettings ParseSettings(const std::string& text, bool* ok);
-WindowSettings LoadSettings(const std::string& path, std::string* warning);
+// Reads the file. A missing file gives the defaults silently; one that cannot be read
+// (too large, not a regular file) gives the defaults and one line.
+WindowSettings LoadSettings(const std::string& path, std::vector<std::string>* warnings);
 
+// A fresh file holding `s`.
 std::string FormatSettings(const WindowSettings& s);
-// Writes the whole file atomically (a temporary beside it, then renamed over it),
-// creating its folder. False with *error set on failure; the old file is then untouched.
+// `text` with the entries the game owns set to `s`: an entry that already says so is left
+// as it is, one that differs has its line rewritten in place, a missing one is added to its
+// section (or a new section at the end). Every other line (comments, unknown keys, entries
+// the game does not take, the player's order) is kept.
+std::string UpdateSettingsText(const std::string& text, const WindowSettings& s);
+// Writes `s` atomically (a temporary beside it, then renamed over it), creating its folder
+// and keeping the lines of the file there. False with *error set on failure, the old file
+// untouched: also when the file there cannot be read (its lines would be lost) or when the
+// result would be larger than the game reads back.
 bool SaveSettings(const std::string& path, const WindowSettings& s, std::string* error);
 
 }  // namespace orbiline

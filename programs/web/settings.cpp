@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "game/fileio/replace.hpp"
+#include "game/fileio/small_file.hpp"
 #include "platform/web/page.hpp"
 
 namespace orbiline::web {
@@ -23,17 +25,17 @@ bool Save(const WindowSettings& s) {
 
 WindowSettings LoadPageSettings(const std::string& folder) {
     folder_ = folder;
-    std::string warning;
-    WindowSettings s = LoadSettings(Path(), &warning);
-    if (!warning.empty()) std::fprintf(stderr, "orbiline: %s\n", warning.c_str());
+    std::vector<std::string> warnings;
+    WindowSettings s = LoadSettings(Path(), &warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: %s\n", w.c_str());
     return s;
 }
 
 void RememberMute(bool muted) {
     // The file as it is now (the player may have edited it in the page since the start).
-    std::string warning;
-    WindowSettings s = LoadSettings(Path(), &warning);
-    if (s.mute == muted && warning.empty()) return;
+    std::vector<std::string> warnings;
+    WindowSettings s = LoadSettings(Path(), &warnings);
+    if (s.mute == muted) return;
     s.mute = muted;
     if (Save(s)) orb_store_keep("settings.ini");
 }
@@ -43,23 +45,30 @@ void RememberMute(bool muted) {
 using orbiline::WindowSettings;
 
 EMSCRIPTEN_KEEPALIVE const char* orb_settings_text() {
+    // The file as the player wrote it; a fresh one when there is none.
     static std::string text;
-    std::string warning;
-    text = orbiline::FormatSettings(orbiline::LoadSettings(orbiline::web::Path(), &warning));
+    if (!orbiline::fileio::ReadFile(orbiline::web::Path(), {orbiline::kMaxSettingsBytes}, &text).ok)
+        text = orbiline::FormatSettings({});
     return text.c_str();
 }
 
 EMSCRIPTEN_KEEPALIVE int orb_settings_save(const char* text) {
+    // Kept as written, comments and all, when every line of it is one the game takes.
     bool ok = false;
-    const WindowSettings s = orbiline::ParseSettings(text, &ok);
-    return ok && orbiline::web::Save(s) ? 1 : 0;
+    const std::string file = text;
+    orbiline::ParseSettings(file, &ok);
+    std::string error;
+    if (!ok || file.size() > orbiline::kMaxSettingsBytes) return 0;
+    if (orbiline::fileio::ReplaceFileAtomically(orbiline::web::Path(), file, &error)) return 1;
+    std::fprintf(stderr, "orbiline: cannot write %s: %s\n", orbiline::web::Path().c_str(), error.c_str());
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE int orb_settings_language(const char* code) {
     const std::string language = code;
     if (language != "ja" && language != "en") return 0;
-    std::string warning;
-    WindowSettings s = orbiline::LoadSettings(orbiline::web::Path(), &warning);
+    std::vector<std::string> warnings;
+    WindowSettings s = orbiline::LoadSettings(orbiline::web::Path(), &warnings);
     s.language = language;
     return orbiline::web::Save(s) ? 1 : 0;
 }

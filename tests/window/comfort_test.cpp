@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -74,77 +75,181 @@ protected:
         s << in.rdbuf();
         return s.str();
     }
+    // The file read as the game reads it; its warnings, one a line, in *warnings.
+    WindowSettings Load(std::vector<std::string>* warnings = nullptr) {
+        std::vector<std::string> said;
+        WindowSettings s = LoadSettings(path, &said);
+        if (warnings) *warnings = said;
+        return s;
+    }
+    // Presses F11 in a window opened on the file: the game's own rewrite.
+    void PressF11() {
+        SdlDisplay display({0, false, path});
+        Window win;
+        struct : EventHandler {
+            void Form_KeyDown(int) override {}
+            void Form_KeyUp(int) override {}
+            void Timer_Tick(int) override {}
+        } none;
+        display.Attach(win, none);
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_F11;
+        SDL_PushEvent(&e);
+        display.PollAll();
+    }
     fs::path dir;
     std::string path;
 };
 
+WindowSettings With(std::function<void(WindowSettings&)> change) {
+    WindowSettings s;
+    change(s);
+    return s;
+}
+
 TEST_F(SettingsFile, RoundTripAndMissingFile) {
-    std::string warning;
-    EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{});
-    EXPECT_EQ(warning, "") << "a missing file is the normal first start";
+    std::vector<std::string> warnings;
+    EXPECT_EQ(Load(&warnings), WindowSettings{});
+    EXPECT_TRUE(warnings.empty()) << "a missing file is the normal first start";
 
     std::string error;
     ASSERT_TRUE(SaveSettings(path, {3, true}, &error)) << error;
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{3, true}));
-    EXPECT_EQ(warning, "");
+    EXPECT_EQ(Load(&warnings), (WindowSettings{3, true}));
+    EXPECT_TRUE(warnings.empty());
     ASSERT_TRUE(SaveSettings(path, {0, false}, &error)) << error;
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false}));
+    EXPECT_EQ(Load(), (WindowSettings{0, false}));
     // Only the file itself is left: no temporary beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path).parent_path()), fs::directory_iterator()),
               1);
 }
 
-TEST_F(SettingsFile, DamagedOrUnknownFilesAreIgnoredWithOneLine) {
-    const std::string good = FormatSettings({4, true});
-    const std::vector<std::string> damaged = {"",
-                                              "\n\n",
-                                              good.substr(0, good.size() - 13),
-                                              "[window]\nscale=4\nfullscreen=1\nvolume=3\n",
-                                              "[audio]\nscale=4\nfullscreen=1\n",
-                                              "scale=4\nfullscreen=1\n",
-                                              "[window]\nscale=four\nfullscreen=1\n",
-                                              "[window]\nscale=4\nfullscreen=2\n",
-                                              "[window]\nscale=-1\nfullscreen=0\n",
-                                              "[window]\nscale=4\nscale=5\nfullscreen=1\n",
-                                              std::string("\x89PNG\r\n\x1a\n", 8),
-                                              "[game]\nlanguage=fr\n",
-                                              "[game]\n",
-                                              "[game]\nlanguage=en\nlanguage=ja\n",
-                                              "[game]\nscale=4\n",
-                                              good + "[game]\nlanguage=en\n[game]\nlanguage=en\n"};
-    for (const std::string& text : damaged) {
-        Write(text);
-        std::string warning;
-        EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{}) << text;
-        EXPECT_NE(warning.find(path), std::string::npos) << text;
-        EXPECT_EQ(warning.find('\n'), std::string::npos) << "one line: " << warning;
+// Every entry is read on its own: one the game cannot take is named with its file and line
+// and takes its default, and the rest of the file counts.
+TEST_F(SettingsFile, EachEntryOnItsOwnABadOneNamedWithItsLine) {
+    const std::string keys = "[keys]\nfire = Space\n";
+    const std::vector<std::pair<std::string, std::string>> fire = {{"fire", "Space"}};
+    struct Row {
+        std::string text;
+        WindowSettings want;
+        std::vector<int> namedLines;  // the lines the warnings name, in order
+    };
+    const Row rows[] = {
+        {"[game]\nlanguage=fr\n" + keys, With([&](auto& s) { s.keys = fire; }), {2}},
+        {"[sound]\nvolume=101\nmute=1\n" + keys, With([&](auto& s) { s.mute = true, s.keys = fire; }), {2}},
+        {"[sound]\nvolume=40\nmute=2\n" + keys, With([&](auto& s) { s.volume = 40, s.keys = fire; }), {3}},
+        // Entries missing take their defaults, silently.
+        {"[window]\nscale=1\n" + keys, With([&](auto& s) { s.scale = 1, s.keys = fire; }), {}},
+        {"[sound]\nvolume=30\n", With([](auto& s) { s.volume = 30; }), {}},
+        {"[window]\nfit=sharp\nscale=2\n", With([](auto& s) { s.sharpFit = true, s.scale = 2; }), {}},
+        {"[window]\nscale=2\nzoom=3\nfullscreen=1\n", {2, true}, {3}},
+        // A second section of a name is read on, a second entry named (the first counts).
+        {"[window]\nscale=2\n[sound]\nmute=1\n[window]\nfullscreen=1\nscale=4\n",
+         With([](auto& s) { s.scale = 2, s.fullscreen = true, s.mute = true; }),
+         {7}},
+        // Comments after a value, blanks, CR LF and a byte-order mark.
+        {"\xEF\xBB\xBF# mine\r\n[window]\r\n  scale = 3   # my scale\r\nfullscreen=1 ; yes\r\n",
+         {3, true},
+         {}},
+        {"[window]\nscale=four\nfullscreen=1\n[game]\nlanguage = en\n",
+         With([](auto& s) { s.fullscreen = true, s.language = "en"; }),
+         {2}},
+        {"scale=4\n[mine]\nanything=1\n[sound]\nmute=1\n", With([](auto& s) { s.mute = true; }), {1, 2}},
+        {"[window]\nscale 4\nfullscreen=1\n", {0, true}, {2}},
+        {"[board]\nurl=\nname=Ada\n", With([](auto& s) { s.boardName = "Ada"; }), {2}},
+        {"[window]\nfullscr", {}, {2}},
+        {std::string("\x89PNG\r\n\x1a\n", 8), {}, {1, 2}},
+        {"", {}, {}},
+    };
+    for (const Row& r : rows) {
+        Write(r.text);
+        std::vector<std::string> warnings;
+        EXPECT_EQ(Load(&warnings), r.want) << r.text;
+        ASSERT_EQ(warnings.size(), r.namedLines.size()) << r.text << ::testing::PrintToString(warnings);
+        for (size_t i = 0; i < warnings.size(); ++i) {
+            EXPECT_EQ(warnings[i].rfind(path + ":" + std::to_string(r.namedLines[i]) + ": ", 0), 0u)
+                << warnings[i];
+            EXPECT_EQ(warnings[i].find('\n'), std::string::npos) << warnings[i];
+        }
     }
-    // Comments, blank lines and spaces are fine.
-    Write("# mine\n\n[window]\n  scale = 4 \r\nfullscreen=1\n");
-    std::string warning;
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{4, true}));
-    EXPECT_EQ(warning, "");
+    // The bytes of the file are quoted, never sent to the terminal as they are.
+    Write(std::string("[sound]\nvolume=\x1b[2J\0x\n", 20));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(Load(&warnings).volume, 100);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("\\x1b[2J\\x00x"), std::string::npos) << warnings[0];
+}
+
+// The game's rewrite changes its own entries and keeps every other line as the player wrote it.
+TEST_F(SettingsFile, ARewriteKeepsEveryLineButTheOneItChanges) {
+    const std::string mine =
+        "; my settings\n"
+        "[keys]\n"
+        "fire = Space   # thumb\n"
+        "left = A, Left\n"
+        "\n"
+        "[window]\n"
+        "fit = sharp\n"
+        "scale = 2\n"
+        "fullscreen = 0   # not yet\n"
+        "colour = blue\n"
+        "[sound]\n"
+        "volume=101\n"
+        "mute = 0\n";
+    Write(mine);
+    PressF11();
+    std::string want = mine;
+    want.replace(want.find("fullscreen = 0   # not yet"), 26, "fullscreen=1");
+    EXPECT_EQ(Read(), want);
+    // A missing entry goes to the end of its section, a missing section to the end of the file.
+    Write("# keys only\n[keys]\nfire = Space\n\n[window]\nscale=2\n\n# end\n");
+    PressF11();
+    EXPECT_EQ(Read(), "# keys only\n[keys]\nfire = Space\n\n[window]\nscale=2\nfullscreen=1\n\n# end\n");
+    Write("[keys]\nfire = Space");
+    PressF11();
+    EXPECT_EQ(Read(), "[keys]\nfire = Space\n[window]\nfullscreen=1\n");
+}
+
+// The game never writes what it would not read back, and reads any file of a sensible size.
+TEST_F(SettingsFile, NeverWritesMoreThanItReadsBack) {
+    WindowSettings many;
+    for (int i = 0; i < 200; ++i)
+        many.keys.emplace_back("fire", "Keypad " + std::to_string(i % 10) + ", Space");
+    ASSERT_GT(FormatSettings(many).size(), 4096u);
+    std::string error;
+    ASSERT_TRUE(SaveSettings(path, many, &error)) << error;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(Load(&warnings), many);
+    EXPECT_TRUE(warnings.empty()) << warnings[0];
+
+    // A rewrite that would pass the bound is refused, and the file is left as it was.
+    std::string big = "# " + std::string(kMaxSettingsBytes - 20, 'x') + "\n";
+    Write(big);
+    EXPECT_FALSE(SaveSettings(path, many, &error));
+    EXPECT_NE(error.find("settings.ini"), std::string::npos) << error;
+    EXPECT_EQ(Read(), big);
+    // One the game cannot read is not replaced: its lines would be lost.
+    Write(big + big);
+    EXPECT_FALSE(SaveSettings(path, {2, true}, &error));
+    EXPECT_EQ(Read(), big + big);
 }
 
 TEST_F(SettingsFile, SoundAndKeys) {
     // Volume, mute and the player's keys go round the file unchanged.
     const WindowSettings chosen{2, false, "", 35, true, {{"fire", "Space, Z"}, {"dust", "Left Ctrl"}}};
-    std::string error, warning;
+    std::string error;
+    std::vector<std::string> warnings;
     ASSERT_TRUE(SaveSettings(path, chosen, &error)) << error;
-    EXPECT_EQ(LoadSettings(path, &warning), chosen);
-    EXPECT_EQ(warning, "");
+    EXPECT_EQ(Load(&warnings), chosen);
+    EXPECT_TRUE(warnings.empty());
     // A file of keys alone: the window and the sound keep their defaults.
     Write("[keys]\nfire = Space\n");
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "", 100, false, {{"fire", "Space"}}}));
-    EXPECT_EQ(warning, "");
-    // Damaged sound values are damaged like the window's: defaults, one line.
-    for (const char* text :
-         {"[sound]\nvolume=101\nmute=0\n", "[sound]\nvolume=50\nmute=yes\n", "[sound]\nvolume=50\n",
-          "[sound]\nvolume=-3\nmute=1\n", "[keys]\n= Space\n", "[keys]\nfire=Z\n[keys]\ndust=X\n"}) {
-        Write(text);
-        EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{}) << text;
-        EXPECT_NE(warning.find(path), std::string::npos) << text;
-    }
+    EXPECT_EQ(Load(&warnings), (WindowSettings{0, false, "", 100, false, {{"fire", "Space"}}}));
+    EXPECT_TRUE(warnings.empty());
+    // Two [keys] sections read as one; an entry without an action is named.
+    Write("[keys]\nfire=Z\n= Space\n[keys]\ndust=X\n");
+    EXPECT_EQ(Load(&warnings), (WindowSettings{0, false, "", 100, false, {{"fire", "Z"}, {"dust", "X"}}}));
+    EXPECT_EQ(warnings.size(), 1u);
 }
 
 // The language is set by hand: [game] alone, or beside the window's section in either order;
@@ -155,23 +260,23 @@ TEST_F(SettingsFile, LanguageByHandAndKeptAcrossChanges) {
                                     std::string("[game]\nlanguage = en\n[window]\nscale=0\nfullscreen=0\n"),
                                     FormatSettings({}) + "\n[game]\nlanguage=en\n"}) {
         Write(text);
-        std::string warning;
-        EXPECT_EQ(LoadSettings(path, &warning), english) << text;
-        EXPECT_EQ(warning, "") << text;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(Load(&warnings), english) << text;
+        EXPECT_TRUE(warnings.empty()) << text;
     }
-    std::string error, warning;
+    std::string error;
     ASSERT_TRUE(SaveSettings(path, {2, true, "en"}, &error)) << error;
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, true, "en"}));
+    EXPECT_EQ(Load(), (WindowSettings{2, true, "en"}));
     EXPECT_EQ(FormatSettings({2, true}),
               "# Orbiline's settings; rewritten whenever the player changes them.\n"
               "[window]\nscale=2\nfullscreen=1\n[sound]\nvolume=100\nmute=0\n");
     Write("[game]\nlanguage=ja\n");
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{0, false, "ja"}));
+    EXPECT_EQ(Load(), (WindowSettings{0, false, "ja"}));
 }
 
 // The board of ranked play is set by hand: [board] with url, name or both, alone or beside
 // the other sections, kept when the window's next change rewrites the file; an unknown key, an
-// empty value or a key given twice spoils the file as any damaged value does.
+// empty value or a key given twice is named, and the rest of the file counts.
 TEST_F(SettingsFile, BoardByHandAndKeptAcrossChanges) {
     WindowSettings both;
     both.boardUrl = "http://127.0.0.1:8080";
@@ -193,28 +298,26 @@ TEST_F(SettingsFile, BoardByHandAndKeptAcrossChanges) {
     };
     for (const auto& c : good) {
         Write(c.text);
-        std::string warning;
-        EXPECT_EQ(LoadSettings(path, &warning), c.want) << c.text;
-        EXPECT_EQ(warning, "") << c.text;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(Load(&warnings), c.want) << c.text;
+        EXPECT_TRUE(warnings.empty()) << c.text;
     }
-    for (const char* bad : {"[board]\nurl=\n", "[board]\nurl=a\nurl=b\n", "[board]\nhost=a\n",
-                            "[board]\nname=a\n[board]\nurl=b\n"}) {
+    for (const char* bad : {"[board]\nurl=\n", "[board]\nurl=a\nurl=b\n", "[board]\nhost=a\n"}) {
         Write(bad);
-        std::string warning;
-        EXPECT_EQ(LoadSettings(path, &warning), WindowSettings{}) << bad;
-        EXPECT_NE(warning, "") << bad;
+        std::vector<std::string> warnings;
+        Load(&warnings);
+        EXPECT_EQ(warnings.size(), 1u) << bad;
     }
     WindowSettings changed = both;
     changed.scale = 3;
-    std::string error, warning;
+    std::string error;
     ASSERT_TRUE(SaveSettings(path, changed, &error)) << error;
-    EXPECT_EQ(LoadSettings(path, &warning), changed);
+    EXPECT_EQ(Load(), changed);
     EXPECT_EQ(FormatSettings({2, true}).find("[board]"), std::string::npos) << "no board, no section";
 }
 
-// How fullscreen fits the picture is set by hand: fit alone or beside the window's two lines,
-// kept when the window's next change rewrites the file; a damaged fit spoils the file as any
-// damaged window value does.
+// How fullscreen fits the picture is set by hand: fit alone or beside the window's lines,
+// kept when the window's next change rewrites the file; a damaged fit is named and whole used.
 TEST_F(SettingsFile, FullscreenFitByHand) {
     WindowSettings sharp;
     sharp.sharpFit = true;
@@ -238,39 +341,24 @@ TEST_F(SettingsFile, FullscreenFitByHand) {
         {"[window]\nfit=Sharp\n", false, {}},
         {"[window]\nfit=\n", false, {}},
         {"[window]\nfit=2\n", false, {}},
-        {"[window]\nfit=sharp\nfit=whole\n", false, {}},
-        {"[window]\nscale=2\nfit=sharp\n", false, {}},  // cut short: fullscreen is missing
+        {"[window]\nfit=sharp\nfit=whole\n", false, sharp},
         {"[sound]\nfit=sharp\n", false, {}},
     };
     for (const Row& r : rows) {
         Write(r.text);
-        std::string warning;
-        EXPECT_EQ(LoadSettings(path, &warning), r.want) << r.text;
-        EXPECT_EQ(warning.empty(), r.ok) << r.text << warning;
+        std::vector<std::string> warnings;
+        EXPECT_EQ(Load(&warnings), r.want) << r.text;
+        EXPECT_EQ(warnings.empty(), r.ok) << r.text;
     }
     EXPECT_NE(FormatSettings(sharpFullscreen).find("fullscreen=1\nfit=sharp\n"), std::string::npos);
     EXPECT_EQ(FormatSettings({2, true}).find("fit"), std::string::npos) << "the default is not written";
 
     // F11 rewrites the file with the player's fit still in it.
     Write("[window]\nfit=sharp\n");
-    SdlDisplay display({0, false, path});
-    EXPECT_TRUE(display.Settings().sharpFit);
-    Window win;
-    struct : EventHandler {
-        void Form_KeyDown(int) override {}
-        void Form_KeyUp(int) override {}
-        void Timer_Tick(int) override {}
-    } none;
-    display.Attach(win, none);
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = SDLK_F11;
-    SDL_PushEvent(&e);
-    display.PollAll();
+    PressF11();
     WindowSettings want = sharp;
     want.fullscreen = true;
-    std::string warning;
-    EXPECT_EQ(LoadSettings(path, &warning), want) << Read();
+    EXPECT_EQ(Load(), want) << Read();
 }
 
 TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
@@ -287,8 +375,7 @@ TEST_F(SettingsFile, UnwritableFolderLeavesTheOldFileAndSaysWhy) {
     const std::string result = geteuid() == 0 ? orbiline::testing::RunAsNobody(save) : save();
     EXPECT_NE(result.find("settings.ini"), std::string::npos) << result;
     fs::permissions(fs::path(path).parent_path(), fs::perms::owner_all);
-    std::string warning;
-    EXPECT_EQ(LoadSettings(path, &warning), (WindowSettings{2, false}));
+    EXPECT_EQ(Load(), (WindowSettings{2, false}));
 }
 
 TEST_F(SettingsFile, FolderOrFileInTheWay) {
@@ -338,13 +425,14 @@ TEST_F(SettingsFile, CommandLineWinsAndIsNotWritten) {
     }
     EXPECT_EQ(Read(), FormatSettings({3, false})) << "opening with options changes nothing on disk";
 
-    // A damaged file: one line on stderr, defaults, rewritten whole at the first change.
+    // A damaged line: one line on stderr, the rest read, the line kept at the first change.
     Write("[window]\nscale=3\nfullscr");
     ::testing::internal::CaptureStderr();
     SdlDisplay display({0, false, path});
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-    EXPECT_EQ(display.Settings(), WindowSettings{});
+    EXPECT_NE(err.find("settings.ini:3: "), std::string::npos) << err;
+    EXPECT_EQ(display.Settings(), (WindowSettings{3, false}));
     Window win;
     struct : EventHandler {
         void Form_KeyDown(int) override {}
@@ -358,7 +446,7 @@ TEST_F(SettingsFile, CommandLineWinsAndIsNotWritten) {
     SDL_PushEvent(&e);
     display.PollAll();
     EXPECT_TRUE(display.Fullscreen());
-    EXPECT_EQ(Read(), FormatSettings({0, true}));
+    EXPECT_EQ(Read(), "[window]\nscale=3\nfullscr\nfullscreen=1\n");
 }
 
 // ---- keys and pads ----

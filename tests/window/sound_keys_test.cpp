@@ -88,6 +88,17 @@ TEST(KeyMap, ChosenKeysConflictsAndBadNames) {
          {"fire: no key is called \"Banana\"; fire keeps its default keys"}},
         {"an empty list", {{"dust", " , "}}, {{SDLK_x, VK_X}}, {"dust: no keys given"}},
         {"an unknown action", {{"jump", "Space"}}, {{SDLK_SPACE, ' '}}, {"jump: no such action"}},
+        // Bytes of the file that no keyboard gives: refused, and quoted so the terminal never
+        // acts on them.
+        {"text after a NUL",
+         {{"fire", std::string("Space\0Banana", 12)}},
+         {{SDLK_SPACE, ' '}, {SDLK_z, VK_Z}},
+         {"fire: no key is called \"Space\\x00Banana\""}},
+        {"a control byte", {{"fire", "\tSpace\x1b[2J"}}, {{SDLK_SPACE, ' '}}, {"\"Space\\x1b[2J\""}},
+        {"an escape in an action's name",
+         {{"ju\x1b]0;x\amp", "Space"}},
+         {},
+         {"ju\\x1b]0;x\\x07mp: no such action"}},
     };
     for (const Case& c : cases) {
         std::vector<std::string> warnings;
