@@ -1,5 +1,6 @@
 // Long runs on random input, checking after every frame every range the game state
-// promises. ORBILINE_SOAK_FRAMES overrides the number of frames per configuration.
+// promises, with the game's sounds played as in the window (SDL's dummy audio driver unless
+// another is asked for). ORBILINE_SOAK_FRAMES overrides the number of frames per configuration.
 #include <gtest/gtest.h>
 
 #include <malloc.h>
@@ -8,11 +9,15 @@
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
 
+#include "app/game_sound.hpp"
+#include "platform/sdl/audio_out.hpp"
 #include "support/fixture.hpp"
 
 namespace orbiline {
@@ -138,10 +143,22 @@ void PrintTo(const SoakConfig& c, std::ostream* os) { *os << c.name; }
 
 class Soak : public ::testing::TestWithParam<SoakConfig> {};
 
+// The process's resident size in kB (VmRSS), 0 when unknown.
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+    return 0;
+}
+
 TEST_P(Soak, RandomPlayKeepsEveryInvariant) {
     const SoakConfig cfg = GetParam();
     const long total = SoakFrames();
     long done = 0;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    AudioOut audio(ORBILINE_ASSETS_DIR, {100, false});
+    ASSERT_TRUE(audio.Open()) << "the soak plays with sound on";
+    const long startKb = ResidentKb();
     uint32_t seed = 1;
     int games = 0, handovers = 0;
     while (done < total) {
@@ -149,6 +166,8 @@ TEST_P(Soak, RandomPlayKeepsEveryInvariant) {
         InvariantChecker checker(g.gs(), total - done);
         RandomPlayer player(g.form, seed * 7919u);
         g.form.observer = &checker;
+        GameSound sound(audio, nullptr);
+        sound.Begin(g.form);
         g.display.onPump = [&] {
             player.Pump();
             if (cfg.keepAlive && g.gs().LIFE < 3 && g.gs().OWNFLAG) g.gs().LIFE = 10;
@@ -175,8 +194,14 @@ TEST_P(Soak, RandomPlayKeepsEveryInvariant) {
     } else if (cfg.keepAlive) {
         EXPECT_GT(handovers, 0) << "the boss phase was never reached";
     }
+    EXPECT_GT(audio.ClipsHeld(), 3) << "the game's sounds were played";
+    const long endKb = ResidentKb();
+    std::printf("[ soak     ] %s: %ld frames, %d games, RSS %ld kB at the start, %ld kB at the end\n",
+                cfg.name, done, games, startKb, endKb);
     RecordProperty("games", games);
     RecordProperty("frames", static_cast<int>(done));
+    RecordProperty("rss_start_kb", static_cast<int>(startKb));
+    RecordProperty("rss_end_kb", static_cast<int>(endKb));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, Soak,

@@ -1,17 +1,29 @@
 // Sound effects: the sounds each demo makes, frame by frame, and the track they mix into.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/replay/replay.hpp"
 #include "game/sound/detect.hpp"
 #include "platform/decode/sound_clips.hpp"
+#include "programs/replay/wav_file.hpp"
 #include "support/fixture.hpp"
 #include "support/helpers.hpp"
 
@@ -180,6 +192,129 @@ TEST(SoundClipsFiles, EveryClipIsOursAndSmall) {
     EXPECT_NE(error.find("dust.wav"), std::string::npos) << error;
     EXPECT_TRUE(some.Clip(Sound::Dust, 0).empty());
     EXPECT_FALSE(some.Clip(Sound::Shot, 0).empty());
+}
+
+// A PCM WAV file of `frames` frames of silence.
+std::string Wav(int rate, int channels, int bitsPerSample, uint32_t frames) {
+    const uint32_t blockAlign = static_cast<uint32_t>(channels * bitsPerSample / 8);
+    const uint32_t dataBytes = frames * blockAlign;
+    std::string out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    auto u16 = [&](uint32_t v) {
+        out += static_cast<char>(v & 0xFF);
+        out += static_cast<char>((v >> 8) & 0xFF);
+    };
+    out += "RIFF";
+    u32(36 + dataBytes);
+    out += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(static_cast<uint32_t>(channels));
+    u32(static_cast<uint32_t>(rate));
+    u32(static_cast<uint32_t>(rate) * blockAlign);
+    u16(blockAlign);
+    u16(static_cast<uint32_t>(bitsPerSample));
+    out += "data";
+    u32(dataBytes);
+    out.append(dataBytes, bitsPerSample == 8 ? '\x80' : '\0');
+    return out;
+}
+
+// A clip is read as every other input: never waited on, bounded, a clip's rate and length;
+// a refused one is named with its reason in one line, and the other clips still sound.
+TEST(SoundClipsFiles, HostileClipsAreRefusedInOneLineAndTheOthersSound) {
+    namespace fs = std::filesystem;
+    const std::string assets = ORBILINE_ASSETS_DIR;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, "FIFO"},
+        {"a link loop", [](const fs::path& p) { fs::create_symlink(p.filename(), p); }, std::strerror(ELOOP)},
+        {"1 Hz", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << Wav(1, 1, 16, 2000); },
+         "sample rate"},
+        {"a minute at 8 kHz",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << Wav(8000, 1, 8, 480000); }, "length"},
+        {"six channels",
+         [](const fs::path& p) { std::ofstream(p, std::ios::binary) << Wav(24000, 6, 16, 100); }, "channels"},
+        {"1 GB",
+         [](const fs::path& p) {
+             std::ofstream(p, std::ios::binary) << Wav(24000, 1, 16, 10);
+             fs::resize_file(p, 1ull << 30);
+         },
+         "too large"},
+    };
+    for (const Case& c : cases) {
+        testing::AssetFolder folder;
+        for (const std::string& name : sound::AllFileNames())
+            if (name != "dust.wav") fs::copy_file(assets + "/" + name, folder.path() / name);
+        const fs::path clip = folder.path() / "dust.wav";
+        c.make(clip);
+        {
+            media::SoundClips clips;
+            std::string error;
+            auto load = std::async(std::launch::async, [&] { return clips.Load(folder.str(), &error); });
+            if (load.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+                ADD_FAILURE() << c.name << ": the clip's read waits";
+                // Lets a reader blocked on the FIFO go, to end the test.
+                const int fd = ::open(clip.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd >= 0) ::close(fd);
+            }
+            EXPECT_FALSE(load.get()) << c.name;
+            EXPECT_NE(error.find(clip.string()), std::string::npos) << c.name << ": " << error;
+            EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
+            EXPECT_EQ(error.find('\n'), std::string::npos) << c.name << ": " << error;
+            EXPECT_TRUE(clips.Clip(Sound::Dust, 0).empty()) << c.name;
+            EXPECT_FALSE(clips.Clip(Sound::Shot, 0).empty()) << c.name;
+            EXPECT_EQ(clips.Held(), static_cast<int>(sound::AllFileNames().size()) - 1) << c.name;
+        }
+    }
+}
+
+// --wav's file is written as every other file: whole or not at all, never through a link
+// planted at its name, never blocking on a FIFO.
+TEST(WavFile, WrittenWholeNeverThroughALinkNeverWaiting) {
+    namespace fs = std::filesystem;
+    testing::AssetFolder folder;
+    const std::vector<int16_t> samples = {0, 1000, -1000, 32767, -32768};
+    const fs::path out = folder.path() / "out.wav", victim = folder.path() / "victim";
+    std::ofstream(victim) << "precious";
+    fs::create_symlink(victim, out);
+    std::string error;
+    ASSERT_TRUE(wav::Write(out.string(), samples, 24000, &error)) << error;
+    EXPECT_EQ(testing::ReadBytes(victim), "precious");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out)));
+    std::vector<int16_t> back;
+    int rate = 0;
+    ASSERT_TRUE(wav::Read(out.string(), &back, &rate, &error)) << error;
+    EXPECT_EQ(back, samples);
+    EXPECT_EQ(rate, 24000);
+
+    const fs::path fifo = folder.path() / "fifo.wav";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    auto write =
+        std::async(std::launch::async, [&] { return wav::Write(fifo.string(), samples, 24000, &error); });
+    if (write.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        ADD_FAILURE() << "writing to a FIFO without a reader waits";
+        ::signal(SIGPIPE, SIG_IGN);
+        const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_FALSE(write.get());
+    EXPECT_NE(error.find("FIFO"), std::string::npos) << error;
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // A write that fails leaves nothing: no partial file, no temporary.
+    const fs::path inFolder = folder.path() / "a_folder";
+    fs::create_directory(inFolder);
+    EXPECT_FALSE(wav::Write(inFolder.string(), samples, 24000, &error));
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4)
+        << "out.wav, victim, fifo.wav and a_folder only";
 }
 
 // Every clip is read by Load: once loaded, the files can go (no sound reads the disk), and a

@@ -5,17 +5,52 @@
 #include <algorithm>
 #include <cstring>
 
+#include "game/fileio/small_file.hpp"
+
 namespace orbiline::media {
 
 namespace {
 
-// The whole file through SDL's WAV reader, then SDL's converter to our format.
+// A clip is a short sound: the game's own are under 100 KB and 2 s. These bounds keep what
+// a file can cost (time to convert, memory) small, whatever it declares.
+constexpr size_t kMaxClipBytes = 2u << 20;
+constexpr int kMinClipRate = 8000, kMaxClipRate = 192000;
+constexpr int kMaxClipChannels = 2;
+constexpr int kMaxClipSeconds = 10;
+
+// The file, read as every input is (a regular file, a bounded non-blocking read), through
+// SDL's WAV reader, then SDL's converter to our format; with no `out`, only whether both
+// succeed.
 bool LoadClip(const std::string& path, std::vector<int16_t>* out, std::string* error) {
+    std::vector<char> file;
+    const fileio::ReadResult read = fileio::ReadFile(path, {kMaxClipBytes}, &file);
+    if (!read.ok) {
+        *error = "cannot read the sound " + path + ": " + read.error;
+        return false;
+    }
     SDL_AudioSpec spec;
     Uint8* data = nullptr;
     Uint32 length = 0;
-    if (!SDL_LoadWAV(path.c_str(), &spec, &data, &length)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromConstMem(file.data(), static_cast<int>(file.size())), 1, &spec, &data,
+                        &length)) {
         *error = "cannot read the sound " + path + ": " + SDL_GetError();
+        return false;
+    }
+    file = {};
+    const int frameBytes = static_cast<int>(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
+    const char* refused = spec.freq < kMinClipRate || spec.freq > kMaxClipRate    ? "its sample rate"
+                          : spec.channels < 1 || spec.channels > kMaxClipChannels ? "its channels"
+                          : frameBytes <= 0 || length / static_cast<Uint32>(frameBytes) >
+                                                   static_cast<Uint32>(spec.freq) * kMaxClipSeconds
+                              ? "its length"
+                              : nullptr;
+    if (refused) {
+        *error = "refusing the sound " + path + ": " + refused + " (" + std::to_string(spec.freq) + " Hz, " +
+                 std::to_string(spec.channels) + " channels, " + std::to_string(length) +
+                 " bytes) is not a clip's: " + std::to_string(kMinClipRate) + " to " +
+                 std::to_string(kMaxClipRate) + " Hz, 1 or 2 channels, up to " +
+                 std::to_string(kMaxClipSeconds) + " s";
+        SDL_FreeWAV(data);
         return false;
     }
     SDL_AudioCVT cvt;
@@ -51,12 +86,13 @@ bool LoadClip(const std::string& path, std::vector<int16_t>* out, std::string* e
 
 bool SoundClips::Load(const std::string& folder, std::string* error) {
     const std::vector<std::string> names = sound::AllFileNames();
+    error->clear();
     clips_.assign(names.size(), {});
     bool ok = true;
     for (size_t i = 0; i < names.size(); ++i) {
         std::string e;
-        if (!LoadClip(folder + "/" + names[i], &clips_[i], &e) && ok) {
-            *error = e;
+        if (!LoadClip(folder + "/" + names[i], &clips_[i], &e)) {
+            *error += (ok ? "" : "\n") + e;
             ok = false;
         }
     }

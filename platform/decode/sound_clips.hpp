@@ -13,8 +13,10 @@ namespace orbiline::media {
 class SoundClips {
 public:
     // Loads every clip from `folder`, converted to the game's format (16-bit mono at
-    // sound::kSampleRate). False with *error naming the first file that failed; the
-    // clips loaded stay usable, the others are silent.
+    // sound::kSampleRate). Each file is read as every input is (a regular file, bounded,
+    // never blocking) and refused unless it is a clip: a sample rate, channels and length in
+    // range. False with *error naming every file that failed, one a line; the clips loaded
+    // stay usable, the others are silent.
     bool Load(const std::string& folder, std::string* error);
     // The samples of a clip (empty when it did not load).
     const std::vector<int16_t>& Clip(sound::Sound s, int step) const;

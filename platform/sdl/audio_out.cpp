@@ -2,11 +2,15 @@
 
 #include <SDL.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 namespace orbiline {
 
@@ -39,6 +43,22 @@ public:
 private:
     int saved_ = -1;
 };
+// PulseAudio's client library, which SDL tries first, makes folders of its own (~/.config/pulse,
+// /tmp/pulse-*) even where no server answers. Where no server's socket is found, SDL is asked
+// for the other drivers only; a driver the player names (SDL_AUDIODRIVER) is always used.
+bool PulseServerMayBeThere() {
+    if (std::getenv("PULSE_SERVER")) return true;
+    std::vector<std::string> sockets = {"/run/user/" + std::to_string(::getuid()) + "/pulse/native",
+                                        "/var/run/pulse/native"};
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime)
+        sockets.insert(sockets.begin(), std::string(runtime) + "/pulse/native");
+    for (const std::string& path : sockets) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 AudioOut::AudioOut(const std::string& folder, SoundSettings settings, When when)
@@ -51,12 +71,20 @@ void AudioOut::Start() {
     if (started_) return;
     started_ = true;
     std::string error;
-    // Every clip is read here, before the first sound: no frame waits for the disk.
+    // Every clip is read here, before the first sound: no frame waits for the disk. A clip
+    // that cannot be had is named; the game plays on without that sound.
     if (!clips_.Load(folder_, &error)) {
-        std::fprintf(stderr, "orbiline: %s; playing without sound\n", error.c_str());
-        return;
+        for (size_t start = 0; start < error.size();) {
+            const size_t end = std::min(error.find('\n', start), error.size());
+            std::fprintf(stderr, "orbiline: %s; playing without it\n",
+                         error.substr(start, end - start).c_str());
+            start = end + 1;
+        }
+        if (clips_.Held() == 0) return;
     }
     bool started = false;
+    if (!std::getenv("SDL_AUDIODRIVER") && !PulseServerMayBeThere())
+        SDL_SetHint(SDL_HINT_AUDIODRIVER, "pipewire,alsa,jack,sndio,oss,nas");
     {
         QuietStderr quiet;
         started = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;

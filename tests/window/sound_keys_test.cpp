@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -222,6 +224,41 @@ TEST(AudioOut, PlaysThenPausesAndMuteIsSilent) {
     EXPECT_TRUE(audio.Running());
     audio.SetMuted(true);  // muting cuts what sounds
     EXPECT_FALSE(audio.Running());
+}
+
+// Without a sound server, opening the sound leaves nothing behind: no folders of a sound
+// server's client in the home folder or the scratch folder.
+TEST(AudioOut, NoSoundServerLeavesNothingBehind) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("orbiline-nopulse-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const fs::path home = root / "home", tmp = root / "tmp";
+    fs::create_directories(home);
+    fs::create_directories(tmp);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("TMPDIR", tmp.c_str(), 1);
+        unsetenv("XDG_RUNTIME_DIR");
+        unsetenv("XDG_CONFIG_HOME");
+        unsetenv("PULSE_SERVER");
+        unsetenv("SDL_AUDIODRIVER");
+        {
+            AudioOut audio(ORBILINE_ASSETS_DIR, {80, false});
+            audio.Play({{sound::Sound::Shot, 0, 1}});
+            audio.Close();
+        }
+        SDL_Quit();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> left;
+    for (const fs::path& dir : {home, tmp})
+        for (const auto& e : fs::recursive_directory_iterator(dir)) left.push_back(e.path().string());
+    EXPECT_TRUE(left.empty()) << ::testing::PrintToString(left);
+    fs::remove_all(root);
 }
 
 // How often the device's thread has been put to sleep and woken so far (-1: no such thread).
