@@ -23,6 +23,9 @@ public:
     void Closed(bool inFrame) override {
         if (inner_) inner_->Closed(inFrame);
     }
+    void MessageBoxShown() override {
+        if (inner_) inner_->MessageBoxShown();
+    }
     void Ending(int exitStatus) override {
         if (inner_) inner_->Ending(exitStatus);
     }

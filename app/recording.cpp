@@ -143,6 +143,14 @@ void GameRecording::Closed(bool inFrame) {
     Keep(false);
 }
 
+// A box once the game's end saved the scores: the game is over (nothing after that box changes
+// it), so it is kept now as ended, with best.demo when it set the best score. Whatever ends
+// the process from here (OK, a close, a signal, a kill) finds the recording of that score kept.
+void GameRecording::MessageBoxShown() {
+    if (!recorder_ || recorder_->Finished() || !form_ || !form_->scoresSaved) return;
+    Ending(0);
+}
+
 void GameRecording::Ending(int exitStatus) {
     if (!recorder_ || recorder_->Finished()) return;
     if (!form_) return Discard();

@@ -31,6 +31,7 @@ public:
 
     EventHandler& Route(EventHandler& game) override;
     void Closed(bool inFrame) override;
+    void MessageBoxShown() override;
     void Ending(int exitStatus) override;
 
     // For the display's termination signals: completes the recording with async-signal-safe

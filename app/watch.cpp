@@ -1,16 +1,23 @@
 #include "app/watch.hpp"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 #include "app/replay/replay.hpp"
+#include "game/core/captions.hpp"
 #include "game/fileio/paths.hpp"
 #include "game/sound/detect.hpp"
 #include "platform/compose/compose.hpp"
@@ -36,15 +43,20 @@ struct Failure {
     std::string message;
 };
 
+constexpr const char* kScratchPrefix = "orbiline-watch-";
+
 // A private copy of the game's folder: the pictures and the high scores, so that nothing
-// the watched game saves reaches the player's own files.
+// the watched game saves reaches the player's own files. It holds a lock while in use, so
+// that one left by a watch that was killed is known and removed by the next watch.
 class ScratchFolder {
 public:
     ScratchFolder(const Options& options, const std::string& name) {
-        std::string pattern = fileio::TempFolder() + "/orbiline-watch-XXXXXX";
+        std::string pattern = fileio::TempFolder() + "/" + kScratchPrefix + "XXXXXX";
         if (!mkdtemp(pattern.data()))
             throw Failure{"cannot make a scratch folder in " + fileio::TempFolder()};
         root_ = pattern;
+        lock_ = ::open((root_ + "/lock").c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
         path_ = root_ + "/" + name;
         if (::mkdir(path_.c_str(), 0700) != 0)
             throw Failure{"cannot make the folder " + path_ + ": " + std::strerror(errno)};
@@ -67,6 +79,7 @@ public:
     }
     ~ScratchFolder() {
         if (!root_.empty()) fileio::RemoveTree(root_);
+        if (lock_ >= 0) ::close(lock_);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -74,7 +87,34 @@ public:
 
 private:
     std::string root_, path_;
+    int lock_ = -1;
 };
+
+// Scratch folders of this user's watches that no watch holds: left by one that was killed.
+// A folder without a lock (an older version's) goes once it is a day old.
+void RemoveAbandonedScratchFolders() {
+    const std::string tmp = fileio::TempFolder();
+    DIR* dir = ::opendir(tmp.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    const size_t prefix = std::strlen(kScratchPrefix);
+    while (const dirent* e = ::readdir(dir)) {
+        if (std::strncmp(e->d_name, kScratchPrefix, prefix) != 0 || std::strlen(e->d_name) != prefix + 6)
+            continue;
+        const std::string root = tmp + "/" + e->d_name;
+        struct stat st {};
+        if (::lstat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) continue;
+        const int fd = ::open((root + "/lock").c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) stale.push_back(root);
+            ::close(fd);
+        } else if (errno == ENOENT && st.st_mtime < ::time(nullptr) - 24 * 3600) {
+            stale.push_back(root);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& root : stale) fileio::RemoveTree(root);
+}
 
 // The window the demo is shown in, and the wall clock that paces it.
 class WatchWindow {
@@ -234,7 +274,7 @@ public:
             Compose(image_);
             view_.Show(image_);
         }
-        view_.MessageBox(text);
+        view_.MessageBox(WatchedBoxText(text));
     }
 
 private:
@@ -249,6 +289,16 @@ int Report(const std::string& message, int status) {
 }
 
 }  // namespace
+
+std::string WatchedBoxText(const std::string& text) {
+    // The first box at a game's end says the score is being saved; a watch saves nothing.
+    if (text == CaptionsFor(Language::English).saving)
+        return "The game ends here: its score was ranked and saved when it was played (watching saves "
+               "nothing)";
+    if (text == CaptionsFor(Language::Japanese).saving)
+        return "ゲーム終了: スコアはプレイしたときにランキング処理して保存されました（再生では保存しません）";
+    return text;
+}
 
 int Watch(const Options& options) {
     replay::Demo demo;
@@ -301,6 +351,8 @@ int Watch(const Options& options) {
             return 0;
         }
         view.HoldAtEnd();
+        return 0;
+    } catch (const Ended&) {
         return 0;
     } catch (const replay::Desync& e) {
         return Report(

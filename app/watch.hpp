@@ -24,4 +24,8 @@ struct Options {
 // recorded, 1 any other failure. Messages go to stderr.
 int Watch(const Options& options);
 
+// What the watch shows for one of the game's message boxes: the game's own words, but where
+// they would say that something is saved now.
+std::string WatchedBoxText(const std::string& text);
+
 }  // namespace orbiline::watch

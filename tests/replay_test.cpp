@@ -132,6 +132,8 @@ TEST(DemoParse, RejectsBadDemosNamingTheLine) {
         {"language fr\n", 1, "\"language\" takes ja or en"},
         {"language\n", 1, "\"language\" takes ja or en"},
         {"language en ja\n", 1, "\"language\" takes ja or en"},
+        {"language en\nseed 3\nlanguage ja\n", 3, "a second \"language\" line (the first is line 1)"},
+        {"language en\nlanguage en\n", 2, "a second \"language\" line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <thread>
 
 #include <sys/stat.h>
@@ -169,6 +171,20 @@ TEST(ScoreLoad, DirectoryInPlaceOfFileLoadsAsZeros) {
     EXPECT_EQ(g.form.Label3.Caption(), "0");
 }
 
+// Under the last box at a game's end the panel shows the table the first box's OK saved;
+// the game itself ends with its captions as they always were (a recording's end holds them).
+TEST(ScoreSave, TheLastBoxShowsTheSavedTable) {
+    LoadedGame lg(std::string("500,300,100\r\n"));
+    lg.g.gs().SCORE = 700;
+    std::vector<std::vector<std::string>> atBoxes;
+    lg.g.display.onMsgBox = [&] { atBoxes.push_back(lg.Labels()); };
+    EXPECT_THROW(lg.g.form.SaveAndEnd(), Terminated);
+    ASSERT_EQ(atBoxes.size(), 2u);
+    EXPECT_EQ(atBoxes[0], (std::vector<std::string>{"500", "300", "100"}));
+    EXPECT_EQ(atBoxes[1], (std::vector<std::string>{"700", "500", "300"}));
+    EXPECT_EQ(lg.Labels(), (std::vector<std::string>{"500", "300", "100"}));
+}
+
 TEST(ScoreSave, ScoreZeroStillRewritesTheFile) {
     LoadedGame lg(std::string("500 ,300,\t100\n"));
     EXPECT_EQ(lg.SaveWith(0), "500,300,100\r\n");
@@ -183,8 +199,7 @@ std::vector<std::string> OtherNames(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& e : fs::directory_iterator(folder)) {
         std::string n = e.path().filename().string();
-        if (n != "wind.gif" && n != "title.gif" && n != "title2.gif" && n != "Dat.dat.lock")
-            names.push_back(n);
+        if (n != "wind.gif" && n != "title.gif" && n != "title2.gif") names.push_back(n);
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -390,6 +405,35 @@ TEST(ScoreSave, TwoGamesSavingAtOnceKeepBothScores) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     EXPECT_EQ(ReadBytes(dat), "300,200,100\r\n");
+}
+
+// The lock leaves no file behind, and still keeps out a game that waited on the one removed.
+TEST(ScoreSave, TheLockFileGoesWithTheLockAndStillExcludes) {
+    testing::AssetFolder folder;
+    const std::string dat = (folder.path() / "Dat.dat").string();
+    {
+        LoadedGame lg(std::string("500,300,100\r\n"));
+        lg.SaveWith(700);
+        EXPECT_FALSE(fs::exists(lg.g.folder.path() / "Dat.dat.lock"));
+    }
+    auto first = std::make_unique<ScoreFileLock>(dat);
+    ASSERT_TRUE(first->Held());
+    std::atomic<int> holders{1}, most{1};
+    auto take = [&] {
+        ScoreFileLock lock(dat);
+        if (!lock.Held()) return;
+        most = std::max(most.load(), ++holders);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        --holders;
+    };
+    std::thread second(take), third(take);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // both wait on the first's file
+    --holders;
+    first.reset();
+    second.join();
+    third.join();
+    EXPECT_EQ(most.load(), 1) << "two games held the lock at once";
+    EXPECT_FALSE(fs::exists(dat + ".lock"));
 }
 
 TEST(ScoreSave, RenameOverDirectoryFailsAndCleansUp) {

@@ -173,7 +173,8 @@ struct Line {
 struct Parser {
     Demo demo;
     int64_t lastFrame = 0;
-    int seedLine = 0;  // the line of a `seed`, 0: none
+    int seedLine = 0;      // the line of a `seed`, 0: none
+    int languageLine = 0;  // where the language was given, 0 for nowhere yet
 };
 
 void SeedLine(Parser& p, const Line& l) {
@@ -228,9 +229,13 @@ void ScoresLine(Parser& p, const Line& l) {
     if (!p.demo.scores) throw l.Bad("\"scores\" takes the three high scores, whole numbers");
 }
 
+// One language a demo: a second line would leave which one counts to the reader.
 void LanguageLine(Parser& p, const Line& l) {
     if (l.t.size() != 2 || !ParseLanguage(l.Word(1), &p.demo.language))
         throw l.Bad("\"language\" takes ja or en");
+    if (p.languageLine)
+        throw l.Bad("a second \"language\" line (the first is line " + std::to_string(p.languageLine) + ")");
+    p.languageLine = l.number;
 }
 
 void CheckLine(Parser& p, const Line& l) {

@@ -107,6 +107,9 @@ public:
     FrameObserver* observer = nullptr;
     // Set by tests to see every HITHIT call; null in the game.
     std::vector<HitCall>* hitLog = nullptr;
+    // The game's end has saved the high scores: the game is over, whatever ends the process
+    // from here (its recording is kept as the game's own end). Not part of the state.
+    bool scoresSaved = false;
 
     // ---- window events ---------------------------------------------------------
     void Form_Load();  // runs SYOKI

@@ -40,6 +40,8 @@ public:
     // `inFrame`: while a message box of the frame being played was up (otherwise between
     // frames, or on the title).
     virtual void Closed(bool inFrame) = 0;
+    // A message box of the game comes up (before it is shown).
+    virtual void MessageBoxShown() {}
     // The process ends with this status, by the game's own end or after Closed().
     virtual void Ending(int exitStatus) = 0;
 };

@@ -51,8 +51,8 @@ ScoreFileRead ReadScoreFile(const std::string& path);
 bool MoveAside(const std::string& path, std::string* newPath, std::string* error);
 
 // Serialises the re-read, rank and save of two games sharing one folder: an exclusive lock
-// on `path`.lock, held until destruction. Waits a few seconds at most; Held() tells whether
-// the lock was taken (a read-only folder, for one, gives none).
+// on `path`.lock, held until destruction, which removes the file. Waits a few seconds at most; Held() tells
+// whether the lock was taken (a read-only folder, for one, gives none).
 class ScoreFileLock {
 public:
     explicit ScoreFileLock(const std::string& path);
@@ -62,6 +62,7 @@ public:
     bool Held() const { return fd_ >= 0; }
 
 private:
+    std::string path_;
     int fd_ = -1;
 };
 

@@ -88,31 +88,43 @@ bool MoveAside(const std::string& path, std::string* newPath, std::string* error
     return false;
 }
 
-ScoreFileLock::ScoreFileLock(const std::string& path) {
-    const std::string lockPath = path + ".lock";
-    int fd = ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return;
-    }
+ScoreFileLock::ScoreFileLock(const std::string& path) : path_(path + ".lock") {
     // Another game holds it only for a re-read and a short write.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
-            std::fprintf(stderr, "orbiline: saving without the lock \"%s\": %s\n", lockPath.c_str(),
-                         errno == EWOULDBLOCK ? "another game keeps it" : std::strerror(errno));
+    for (;;) {
+        const int fd = ::open(path_.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd < 0) return;
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             return;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() > deadline) {
+                std::fprintf(stderr, "orbiline: saving without the lock \"%s\": %s\n", path_.c_str(),
+                             errno == EWOULDBLOCK ? "another game keeps it" : std::strerror(errno));
+                ::close(fd);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        // The game that held it before removes the file as it lets go: a lock on a file no
+        // longer at the name locks nothing, so take the one there now.
+        struct stat now {};
+        if (::stat(path_.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
     }
-    fd_ = fd;
 }
 
 ScoreFileLock::~ScoreFileLock() {
-    if (fd_ >= 0) ::close(fd_);  // releases the lock; the file stays for the next game
+    if (fd_ < 0) return;
+    // Removed while still held, so that no game leaves it in the folder; a game waiting on it
+    // sees it gone and makes a new one.
+    ::unlink(path_.c_str());
+    ::close(fd_);
 }
 
 void RemoveStaleTemporaries(const std::string& path) {

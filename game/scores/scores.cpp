@@ -90,7 +90,18 @@ void Form1::SaveAndEnd() {
     Timer3.SetEnabled(false);
     display.MsgBox(Words().saving);
     SCORESAVE();
+    scoresSaved = true;
+    // The panel shows the table just saved while the last box is up; the captions are put
+    // back after it, so the game ends with the ones it always ended with (a recording's end).
+    Control* const panel[] = {&Label3, &Label4, &Label5};
+    const int32_t saved[] = {gs.HISCORE1, gs.HISCORE2, gs.HISCORE3};
+    std::string before[3];
+    for (int i = 0; i < 3; ++i) {
+        before[i] = panel[i]->Caption();
+        panel[i]->SetCaption(FormatPlain(saved[i]));
+    }
     display.MsgBox(Words().ending);
+    for (int i = 0; i < 3; ++i) panel[i]->SetCaption(before[i]);
     display.Sleep(1000);
     display.End(0);
 }

@@ -1,9 +1,12 @@
 #include "platform/sdl/screen.hpp"
 
 #include <SDL2/SDL.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,15 +54,53 @@ bool StartVideo(std::string* error) {
     return true;
 }
 
-void StopVideo() { SDL_Quit(); }
+void StopVideo() {
+    if (!WindowGone()) SDL_Quit();
+}
 
 int64_t TicksMs() { return static_cast<int64_t>(SDL_GetTicks64()); }
 
 std::string LastVideoError() { return SDL_GetError(); }
 
+namespace {
+// The main thread's children, as the kernel lists them: SDL's X11 message box runs in one.
+char g_childrenPath[64];
+void (*g_terminationHandler)(int) = nullptr;
+
+// No process of the game outlives it: the children go first (async-signal-safe calls only).
+void EndChildProcesses() {
+    if (!g_childrenPath[0]) return;
+    const int fd = ::open(g_childrenPath, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    char buf[512];
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    ::close(fd);
+    pid_t pid = 0;
+    for (ssize_t i = 0; i <= n; ++i) {
+        const char c = i < n ? buf[i] : ' ';
+        if (c >= '0' && c <= '9') {
+            pid = pid * 10 + (c - '0');
+        } else {
+            if (pid > 0) ::kill(pid, SIGKILL);
+            pid = 0;
+        }
+    }
+}
+
+void OnTerminationSignal(int sig) {
+    const int saved = errno;
+    EndChildProcesses();
+    errno = saved;
+    if (g_terminationHandler) g_terminationHandler(sig);
+}
+}  // namespace
+
 void CatchTerminationSignals(void (*handler)(int)) {
+    const int pid = static_cast<int>(::getpid());
+    std::snprintf(g_childrenPath, sizeof g_childrenPath, "/proc/%d/task/%d/children", pid, pid);
+    g_terminationHandler = handler;
     struct sigaction action {};
-    action.sa_handler = handler;
+    action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &action, nullptr);
 }
@@ -93,7 +134,7 @@ void Screen::Show() {
 }
 
 void Screen::Close() {
-    if (window_) SDL_DestroyWindow(window_);
+    if (window_ && !WindowGone()) SDL_DestroyWindow(window_);
     window_ = nullptr;
     surface_ = nullptr;
 }

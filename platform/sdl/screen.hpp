@@ -33,7 +33,8 @@ bool StartVideo(std::string* error);
 void StopVideo();
 
 // SIGTERM, SIGINT and SIGHUP call `handler`, in any state (a message box or a sleep
-// included); it may only do async-signal-safe things.
+// included); it may only do async-signal-safe things. The game's child processes (SDL's
+// X11 message box runs in one) are ended first.
 void CatchTerminationSignals(void (*handler)(int signal));
 
 // Milliseconds since the video started.

@@ -107,6 +107,7 @@ void SdlDisplay::MsgBox(const std::string& text) {
     }
     // The frame the box belongs to goes on the screen first (without the mute notice, which
     // comes back after the box if its time is not up); the box is drawn over it.
+    if (hooks_) hooks_->MessageBoxShown();
     boxShown_ = true;
     Present(false);
     const Screen::BoxEnd end =
@@ -139,6 +140,10 @@ void SdlDisplay::Sleep(int ms) {
 
 void SdlDisplay::EndProcess(int exitStatus) {
     if (hooks_) hooks_->Ending(exitStatus);
+    if (WindowGone()) {  // nothing of the window can be taken down: end here
+        if (audio_) audio_->Close();
+        std::exit(exitStatus);
+    }
     screen_.Close();
     // The server's answers to the last requests (a window already destroyed by another
     // client refuses its destruction) arrive while our error handler still stands.

@@ -50,6 +50,14 @@ void GuardAgainstWindowGone() {
 #endif
 }
 
+bool WindowGone() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    return g_windowGone;
+#else
+    return false;
+#endif
+}
+
 namespace idle {
 int BlockMs(int64_t timerDueInMs, int64_t msSincePump) {
     const int64_t untilPump = std::max<int64_t>(0, kPumpEveryMs - msSincePump);

@@ -24,6 +24,10 @@ bool MustPump(bool readable, bool alreadyQueued, int64_t msSincePump);
 // events run), not Xlib's default end of the process with status 1. Call it before SDL
 // starts its video: SDL puts back the handler it found when it quits.
 void GuardAgainstWindowGone();
+// The window was destroyed under us. It is then never taken down: SDL's teardown of a window
+// the server no longer has waits for ever for news of it. The process ends, and the server
+// lets go of what remains with its connection.
+bool WindowGone();
 
 class X11Wait {
 public:

@@ -8,14 +8,21 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/recording.hpp"
 #include "app/replay/demo.hpp"
+#include "app/replay/replay.hpp"
+#include "app/watch.hpp"
+#include "game/core/captions.hpp"
 #include "platform/headless/headless_display.hpp"
 #include "platform/settings/settings.hpp"
 #include "support/fixture.hpp"
@@ -54,10 +61,12 @@ TEST_P(HostileSettingsTest, DefaultsPromptlyWithOneLineNamingTheFile) {
     AssetFolder folder;
     const fs::path file = folder.path() / "settings.ini";
     GetParam().make(file);
-    std::string warning;
+    std::vector<std::string> warnings;
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(LoadSettings(file.string(), &warning), WindowSettings{});
+    EXPECT_EQ(LoadSettings(file.string(), &warnings), WindowSettings{});
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string& warning = warnings[0];
     EXPECT_NE(warning.find(file.string()), std::string::npos) << warning;
     EXPECT_NE(warning.find(GetParam().reason), std::string::npos) << warning;
 }
@@ -75,8 +84,8 @@ TEST(SettingsSave, NeverWritesThroughALinkAtTheOldTemporaryName) {
     ASSERT_TRUE(SaveSettings(file.string(), {2, true}, &error)) << error;
     EXPECT_EQ(ReadBytes(victim), "precious");
     EXPECT_FALSE(fs::is_symlink(file));
-    std::string warning;
-    EXPECT_EQ(LoadSettings(file.string(), &warning), (WindowSettings{2, true}));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LoadSettings(file.string(), &warnings), (WindowSettings{2, true}));
 }
 
 // One game in the window, as the program sets it up, on the headless display: its
@@ -124,6 +133,107 @@ int ScoreOf(const fs::path& demo) {
         return -1;
     }
     return std::stoi(text.substr(text.rfind(", score ") + 8));
+}
+
+// Once the first box at the end is answered the score is saved: whatever ends the game at
+// the second box (a close, a signal) keeps it as finished, a last.demo that replays through
+// every check to the saved score, and best.demo beside the table it set.
+TEST(Recording, EndedAtTheLastBoxKeepsTheGameThatSavedItsScore) {
+    struct Ended {};
+    for (const bool signalled : {false, true}) {
+        SCOPED_TRACE(signalled ? "SIGTERM at the second box" : "closed at the second box");
+        AssetFolder folder;
+        HeadlessDisplay display(folder.str());
+        Form1 form(display, 7);
+        GameRecording rec("", folder.str(), false, "test");
+        rec.Listen(form.random);
+        form.Form_Load();
+        rec.Begin(form, display);
+        // Events reach the game through the recording, as the window routes them.
+        EventHandler& route = rec.Route(form);
+        display.Attach(form.win, route);
+        route.Form_KeyDown(VK_Z);
+        route.Form_KeyDown(VK_UP);  // into the enemies' fire: the game ends by itself
+        display.onMsgBox = [&] {
+            rec.MessageBoxShown();  // as the window tells it, before each box
+            if (display.MsgBoxes().size() < 2) return;
+            if (signalled)
+                GameRecording::OnSignal(SIGTERM);
+            else
+                rec.Closed(true);  // what the window does when closed at a box, before it ends
+            throw Ended{};
+        };
+        ASSERT_THROW(display.Run(), Ended);
+        const int32_t score = form.gs.SCORE;
+        ASSERT_GT(score, 0);
+        EXPECT_EQ(ReadBytes(folder.path() / "Dat.dat"), std::to_string(score) + ",0,0\r\n");
+
+        AssetFolder elsewhere;
+        replay::Options options;
+        options.folder = elsewhere.str();
+        replay::Result result{};
+        try {
+            replay::PlayToString(replay::LoadDemo((folder.path() / "last.demo").string()), options, &result);
+        } catch (const replay::Desync& d) {
+            ADD_FAILURE() << "last.demo does not replay: " << d.what();
+        }
+        EXPECT_EQ(result.score, score);
+        EXPECT_EQ(result.why, replay::EndReason::Terminate);
+        ASSERT_TRUE(fs::exists(folder.path() / "best.demo"));
+        EXPECT_EQ(ReadBytes(folder.path() / "best.demo"), ReadBytes(folder.path() / "last.demo"));
+    }
+}
+
+// A watch ended by a signal while it checks the demo unseen leaves no scratch folder, and a
+// watch removes the folders a killed one left (never one a running watch holds).
+TEST(Watch, ScratchFoldersNeverOutliveTheWatch) {
+    AssetFolder folder, tmp;
+    const fs::path demo = folder.path() / "long.demo";
+    WriteBytes(demo, "frames 1000000\n0 down Down\n0 up Down\n0 down Z\n");
+    // Left by a killed watch; and one a running watch holds.
+    const fs::path left = tmp.path() / "orbiline-watch-a1b2c3", held = tmp.path() / "orbiline-watch-d4e5f6";
+    for (const fs::path& p : {left, held}) {
+        fs::create_directories(p / "check");
+        WriteBytes(p / "lock", "");
+    }
+    const int holding = ::open((held / "lock").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(holding, LOCK_EX), 0);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(holding);
+        setenv("TMPDIR", tmp.str().c_str(), 1);
+        _exit(watch::Watch({demo.string(), folder.str(), folder.str()}));
+    }
+    // Signalled once its own scratch folder is there: the unseen check is under way.
+    auto own = [&] {
+        for (const auto& e : fs::directory_iterator(tmp.path()))
+            if (e.path() != left && e.path() != held) return true;
+        return false;
+    };
+    for (int i = 0; i < 2000 && !own(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(own()) << "no scratch folder appeared";
+    ASSERT_EQ(::kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ::close(holding);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(tmp.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{held.filename().string()});
+}
+
+// A watch never says that it saves a score: the first box of a game's end says what happened.
+TEST(Watch, TheBoxesSayNothingIsSaved) {
+    for (Language language : {Language::Japanese, Language::English}) {
+        const Captions& words = CaptionsFor(language);
+        const std::string shown = watch::WatchedBoxText(words.saving);
+        EXPECT_NE(shown, words.saving);
+        EXPECT_NE(shown.find(language == Language::English ? "saves nothing" : "保存しません"),
+                  std::string::npos)
+            << shown;
+        EXPECT_EQ(watch::WatchedBoxText(words.ending), words.ending);
+    }
 }
 
 TEST(TwoGamesInOneFolder, OneClosedOnTheTitleLeavesTheOthersGameWhole) {
