@@ -313,8 +313,9 @@ TEST(WavFile, WrittenWholeNeverThroughALinkNeverWaiting) {
     const fs::path inFolder = folder.path() / "a_folder";
     fs::create_directory(inFolder);
     EXPECT_FALSE(wav::Write(inFolder.string(), samples, 24000, &error));
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 4)
-        << "out.wav, victim, fifo.wav and a_folder only";
+    for (const auto& e : fs::directory_iterator(folder.path()))
+        EXPECT_EQ(e.path().filename().string().find(".tmp."), std::string::npos) << e.path();
+    EXPECT_TRUE(fs::is_empty(inFolder));
 }
 
 // Every clip is read by Load: once loaded, the files can go (no sound reads the disk), and a

@@ -173,7 +173,7 @@ TEST_F(SettingsFile, EachEntryOnItsOwnABadOneNamedWithItsLine) {
         }
     }
     // The bytes of the file are quoted, never sent to the terminal as they are.
-    Write(std::string("[sound]\nvolume=\x1b[2J\0x\n", 20));
+    Write(std::string("[sound]\nvolume=\x1b[2J\0x\n", 22));
     std::vector<std::string> warnings;
     EXPECT_EQ(Load(&warnings).volume, 100);
     ASSERT_EQ(warnings.size(), 1u);

@@ -187,8 +187,14 @@ TEST(Recording, EndedAtTheLastBoxKeepsTheGameThatSavedItsScore) {
 // A watch ended by a signal while it checks the demo unseen leaves no scratch folder, and a
 // watch removes the folders a killed one left (never one a running watch holds).
 TEST(Watch, ScratchFoldersNeverOutliveTheWatch) {
-    AssetFolder folder, tmp;
+    AssetFolder folder, scratch;
     const fs::path demo = folder.path() / "long.demo";
+    struct {
+        fs::path p;
+        const fs::path& path() const { return p; }
+        std::string str() const { return p.string(); }
+    } tmp{scratch.path() / "tmp"};
+    fs::create_directory(tmp.path());
     WriteBytes(demo, "frames 1000000\n0 down Down\n0 up Down\n0 down Z\n");
     // Left by a killed watch; and one a running watch holds.
     const fs::path left = tmp.path() / "orbiline-watch-a1b2c3", held = tmp.path() / "orbiline-watch-d4e5f6";
