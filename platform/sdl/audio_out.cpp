@@ -72,15 +72,20 @@ void AudioOut::Start() {
     started_ = true;
     std::string error;
     // Every clip is read here, before the first sound: no frame waits for the disk. A clip
-    // that cannot be had is named; the game plays on without that sound.
+    // that cannot be had is named; the game plays on without that sound (with none at all,
+    // one line says so).
     if (!clips_.Load(folder_, &error)) {
+        if (clips_.Held() == 0) {
+            std::fprintf(stderr, "orbiline: %s; playing without sound\n",
+                         error.substr(0, error.find('\n')).c_str());
+            return;
+        }
         for (size_t start = 0; start < error.size();) {
             const size_t end = std::min(error.find('\n', start), error.size());
             std::fprintf(stderr, "orbiline: %s; playing without it\n",
                          error.substr(start, end - start).c_str());
             start = end + 1;
         }
-        if (clips_.Held() == 0) return;
     }
     bool started = false;
     if (!std::getenv("SDL_AUDIODRIVER") && !PulseServerMayBeThere())
