@@ -70,9 +70,9 @@ int Submit(const orbiline::cli::Arguments& args, const std::string& demoPath) {
     if (base.empty()) return BadArguments(why);
     std::string name = args.Value("--name");
     if (name.empty()) {
-        std::string warning;
-        name = orbiline::LoadSettings(orbiline::SettingsPath(), &warning).boardName;
-        if (!warning.empty()) std::fprintf(stderr, "orbiline-replay: %s\n", warning.c_str());
+        std::vector<std::string> warnings;
+        name = orbiline::LoadSettings(orbiline::SettingsPath(), &warnings).boardName;
+        for (const std::string& w : warnings) std::fprintf(stderr, "orbiline-replay: %s\n", w.c_str());
         if (name.empty())
             return BadArguments("--submit needs a name: --name NAME, or [board] name in settings.ini");
     }
