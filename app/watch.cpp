@@ -307,6 +307,9 @@ int Watch(const Options& options) {
     } catch (const replay::DemoError& e) {
         return Report(std::string("cannot watch: ") + e.what(), 2);
     }
+    // From here a termination signal ends the watch, and its scratch folders go with it.
+    CatchTerminationSignals(OnSignal);
+    RemoveAbandonedScratchFolders();
     try {
         // The whole demo is replayed once unseen: a recording that no longer plays the game
         // it recorded (another version's game, an edited file) is refused, not shown wrong.
@@ -314,11 +317,13 @@ int Watch(const Options& options) {
             ScratchFolder check(options, "check");
             replay::Options o;
             o.folder = check.path();
+            o.onFrame = [](int64_t, int64_t, const Form1&, const std::vector<DrawCall>&) {
+                if (g_signalled) throw Ended{};
+            };
             replay::Play(demo, o, [](std::string_view) {});
         }
         ScratchFolder scratch(options, "watch");
 
-        CatchTerminationSignals(OnSignal);
         std::string error;
         if (!StartVideo(&error)) return Report(error, 1);
         struct Stop {
