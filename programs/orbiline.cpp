@@ -107,8 +107,9 @@ int main(int argc, char** argv) {
     if (args.Has("--board") && args.Has("--watch"))
         return orbiline::cli::Fail(kProgram, "--watch plays no game of its own for a board");
     // A ranked game: the ticket is asked for now, and taken once the window is ready.
-    std::string warning;
-    const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &warning);
+    // The window names any bad entry when it reads the file again.
+    std::vector<std::string> unused;
+    const orbiline::WindowSettings chosen = orbiline::LoadSettings(options.settingsPath, &unused);
     const std::string boardUrl = args.Has("--board") ? args.Value("--board") : chosen.boardUrl;
     if (boardUrl.empty() && (args.Has("--name") || args.Has("--mode")))
         return orbiline::cli::Fail(kProgram,
