@@ -226,7 +226,8 @@ def main():
         d.find_element(By.CSS_SELECTOR, "#settings summary").click()
         d.execute_script("document.getElementById('settings-text').value = arguments[0]", SETTINGS)
         d.find_element(By.ID, "settings-save").click()
-        wait_for("the settings kept", lambda: b"fire=Space" in (kept_file(d, "settings.ini") or b""), 10)
+        # kept as the player wrote it
+        wait_for("the settings kept", lambda: b"fire = Space" in (kept_file(d, "settings.ini") or b""), 10)
         d.get_log("browser")
         d.refresh()
         wait_for("the title", lambda: frames(d) > 0, 30)

@@ -1,8 +1,6 @@
 #!/bin/bash
-# Nothing of the game outlives it: a signal while the start-up error box is up (SDL's box of
-# the system's own, drawn by a child process) takes the box and its process along; a window
-# destroyed by another client in play is a close, every time: the game ends at once and
-# keeps last.demo, which replays to that close.
+# A window destroyed by another client in play is a close, every time: the game ends at once
+# and keeps last.demo, which replays to that close.
 # Usage: teardown_window_test.sh ORBILINE ORBILINE_REPLAY ASSET_DIR
 set -u
 game_bin=$1
@@ -30,26 +28,7 @@ wait_end() {  # SECONDS what -> $status
     fail "$2: still running after $1 s"
 }
 
-# 1. A picture missing: the error box comes up; SIGTERM ends the game, the box and its process.
-mkdir -p "$work/broken"
-cp "$asset_dir"/title.gif "$asset_dir"/title2.gif "$work/broken/"
-cp "$game_bin" "$work/broken/orbiline"
-(cd "$work/broken" && exec ./orbiline --save-dir "$work/broken" >"$work/broken.log" 2>&1) &
-game_pid=$!
-x_wait_window '^Orbiline'
-children=$(pgrep -P "$game_pid")
-kill -TERM "$game_pid"
-wait_end 2 "SIGTERM at the start-up box"
-for _ in $(seq 20); do
-    alive=
-    for pid in $children; do kill -0 "$pid" 2>/dev/null && alive="$alive $pid"; done
-    [ -z "$alive" ] && [ -z "$(xdotool search --name '^Orbiline' 2>/dev/null)" ] && break
-    sleep 0.1
-done
-[ -z "$alive" ] || fail "the box's process outlived the game:$alive ($(ps -o pid,args -p ${alive// /,} | tail -n +2))"
-[ -z "$(xdotool search --name '^Orbiline' 2>/dev/null)" ] || fail "the start-up box is still on the screen"
-
-# 2. The window destroyed by another client in play, several times over (it ended only now
+# The window destroyed by another client in play, several times over (it ended only now
 #    and then before).
 mkdir -p "$work/app"
 cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$work/app/"

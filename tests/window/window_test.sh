@@ -161,7 +161,7 @@ close_and_expect_end "with remapped keys"
 grep -q 'dust: no key is called "Banana"' "$app/game.log" || fail "the bad key name was not named on stderr"
 grep -q 'no sound' "$app/game.log" && fail "no sound on the dummy audio driver"
 grep -q '^mute=1' "$XDG_CONFIG_HOME/orbiline/settings.ini" || fail "M was not remembered"
-grep -q '^fire=Space' "$XDG_CONFIG_HOME/orbiline/settings.ini" || fail "the [keys] lines were not kept"
+grep -q '^fire = Space' "$XDG_CONFIG_HOME/orbiline/settings.ini" || fail "the [keys] lines were not kept"
 rm -f "$XDG_CONFIG_HOME/orbiline/settings.ini"
 
 # 3. A missing picture: a message box without a parent window (the game window is not
