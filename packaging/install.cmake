@@ -88,6 +88,8 @@ best scores are kept in the player's data folder.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The captions' font is found through fontconfig at run time, not linked.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic")
+# Ranked play opens libcurl by name when a board is named, so the linker cannot see it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libcurl4")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
