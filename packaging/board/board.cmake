@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 set(board_pkg ${CMAKE_BINARY_DIR}/packaging/board)
 file(MAKE_DIRECTORY ${board_pkg})
-foreach(item man/orbiline-board.6 board/changelog.in)
+foreach(item man/orbiline-board.6 man/orbiline-verify.6 board/changelog.in)
   get_filename_component(name ${item} NAME)
   string(REGEX REPLACE "\\.in$" "" name ${name})
   configure_file(${CMAKE_SOURCE_DIR}/packaging/${item} ${board_pkg}/${name} @ONLY)
@@ -15,8 +15,10 @@ foreach(item man/orbiline-board.6 board/changelog.in)
 endforeach()
 add_custom_target(orbiline_board_docs ALL DEPENDS ${board_gz})
 
-install(TARGETS orbiline-board RUNTIME DESTINATION games COMPONENT board EXCLUDE_FROM_ALL)
-install(FILES ${board_pkg}/orbiline-board.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT board EXCLUDE_FROM_ALL)
+# The server runs the lean verifier from beside itself (else the game's orbiline-replay).
+install(TARGETS orbiline-board orbiline-verify RUNTIME DESTINATION games COMPONENT board EXCLUDE_FROM_ALL)
+install(FILES ${board_pkg}/orbiline-board.6.gz ${board_pkg}/orbiline-verify.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6
+        COMPONENT board EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/orbiline-board.service DESTINATION lib/systemd/system COMPONENT board
         EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/orbiline-board
@@ -51,7 +53,7 @@ ranked games; the server replays each one with the game's own code in a
 sandboxed process and ranks only the scores it saw. One process with an
 embedded SQLite database, or several sharing one PostgreSQL database.\")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The verifier is the game's orbiline-replay, run from beside the server.
+# The game's package: its pictures and orbiline-replay, the verifier where orbiline-verify is not.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS \"orbiline (= ${PROJECT_VERSION})\")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS

@@ -22,6 +22,7 @@ deb)
     grep -q '^E:' <<<"$out" && fail "lintian reports errors"
     dpkg-deb -x "$pkg" "$work" || fail "cannot unpack $pkg"
     for f in usr/games/orbiline-board usr/share/man/man6/orbiline-board.6.gz \
+             usr/games/orbiline-verify usr/share/man/man6/orbiline-verify.6.gz \
              usr/lib/systemd/system/orbiline-board.service \
              usr/share/doc/orbiline-board/copyright usr/share/doc/orbiline-board/changelog.gz; do
         [ -f "$work/$f" ] || fail "the package lacks /$f"
