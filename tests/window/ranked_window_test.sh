@@ -3,12 +3,13 @@
 # orbiline-board on the loopback address: an endless game played to game over is sent at its
 # end, its verdict is in the last box, and the board ranks it with the score the replay tool
 # gives; a board that cannot be reached leaves an ordinary game, said once.
-# Usage: ranked_window_test.sh ORBILINE ORBILINE_REPLAY ORBILINE_BOARD ASSET_DIR
+# Usage: ranked_window_test.sh ORBILINE ORBILINE_REPLAY ORBILINE_BOARD ASSET_DIR [MEMORY_LIMIT_MB]
 set -u
 game_bin=$1
 replay_bin=$2
 board_bin=$3
 asset_dir=$4
+memory_limit=${5:-256}
 
 fail() {
     echo "FAIL: $*" >&2
@@ -20,7 +21,7 @@ board_pid=
 trap 'x_session_end; [ -n "$board_pid" ] && kill "$board_pid" 2>/dev/null' EXIT
 
 "$board_bin" --db "$work/board.sqlite" --listen 127.0.0.1:0 --replay "$replay_bin" --workers 1 \
-    --scratch "$work" >"$work/board.log" 2>&1 &
+    --memory-limit "$memory_limit" --scratch "$work" >"$work/board.log" 2>&1 &
 board_pid=$!
 url=
 for _ in $(seq 100); do
