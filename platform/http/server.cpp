@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -342,7 +343,8 @@ Server::Server(board::Service& service, board::Store& store, Options options)
     s.set_payload_max_length(static_cast<size_t>(impl_->service.config().max_body));
     s.set_read_timeout(o.read_timeout_s, 0);
     s.set_write_timeout(o.read_timeout_s, 0);
-    s.set_keep_alive_timeout(o.keep_alive_s);
+    // A connection that says nothing waits no longer than a slow request would.
+    s.set_keep_alive_timeout(std::min(o.keep_alive_s, o.read_timeout_s));
     s.set_keep_alive_max_count(100);
     // Accepted sockets inherit the listening socket's options: without TCP_NODELAY a small
     // answer written in two parts waits for the client's delayed ACK (40 ms).

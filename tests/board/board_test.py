@@ -463,6 +463,32 @@ class Limits(BoardCase):
         # ... and the server still serves everyone else.
         self.assertEqual(s.request("GET", "/api/info")[0], 200)
 
+    def test_connections_are_bounded(self):
+        # Two served at once and six waiting: twenty silent clients hold no more than that
+        # inside the server, and it serves again once the read time-out has cut them off.
+        s = self.start("--connections", "2", "--read-timeout", "1")
+        fd_dir = "/proc/%d/fd" % s.proc.pid
+
+        def sockets():
+            links = [os.readlink(os.path.join(fd_dir, f)) for f in os.listdir(fd_dir)]
+            return sum(link.startswith("socket:") for link in links)
+
+        threads = lambda: len(os.listdir("/proc/%d/task" % s.proc.pid))
+        self.assertEqual(s.request("GET", "/api/info")[0], 200)
+        time.sleep(0.5)
+        base_sockets, base_threads = sockets(), threads()
+        silent = [socket.create_connection(("127.0.0.1", s.port)) for _ in range(20)]
+        time.sleep(0.5)
+        # The one more is the connection the accepting thread holds while the queue is full.
+        self.assertIn(sockets() - base_sockets, [2 + 6, 2 + 6 + 1])
+        self.assertEqual(threads(), base_threads)
+        start = time.time()
+        self.assertEqual(s.request("GET", "/api/info")[0], 200)
+        # Served after the clients ahead of it, a second each on two threads.
+        self.assertLess(time.time() - start, 25)
+        for c in silent:
+            c.close()
+
     def test_rate_limits_per_address(self):
         s = self.start("--ticket-rate", "3/3600", "--submit-rate", "2/3600")
         tickets = [s.ticket() for _ in range(3)]
