@@ -62,15 +62,18 @@ orbiline_library(orbiline_headless FOLDERS platform/headless LINKS orbiline_medi
 # Keys and pads combined, and the settings file: shared by the window and the page.
 orbiline_library(orbiline_input FOLDERS platform/input LINKS orbiline_core)
 orbiline_library(orbiline_settings FOLDERS platform/settings LINKS orbiline_core)
+# What the window and the page do alike around the game (pause, the mute notice, the idle
+# wait, the frame loops' pump), written once.
+orbiline_library(orbiline_frontend FOLDERS platform/frontend LINKS orbiline_media orbiline_input)
 # The backends with a screen.
-orbiline_library(orbiline_sdl NATIVE platform/sdl LINKS orbiline_media orbiline_input orbiline_settings
+orbiline_library(orbiline_sdl NATIVE platform/sdl LINKS orbiline_media orbiline_frontend orbiline_settings
                  NATIVE_LINKS PkgConfig::SDL2)
 if(TARGET orbiline_sdl AND ORBILINE_HAVE_X11)
   # The title's idle wait sleeps on the X connection itself (platform/sdl/x11_wait.cpp).
   target_link_libraries(orbiline_sdl PRIVATE PkgConfig::XLIB)
   target_compile_definitions(orbiline_sdl PRIVATE ORBILINE_HAVE_X11)
 endif()
-orbiline_library(orbiline_web WEB platform/web LINKS orbiline_media orbiline_input orbiline_settings)
+orbiline_library(orbiline_web WEB platform/web LINKS orbiline_media orbiline_frontend orbiline_settings)
 
 # Ranked play's HTTP client (libcurl, opened only when a board is named) and the board's API
 # as the clients use it.

@@ -51,6 +51,12 @@ orbiline_refuse("${platform_files}" "(game/(${game_upper})|app|programs)/"
 # that reads the game's state.
 orbiline_refuse("${platform_files}" "game/sound/detect" "is a backend and must not include the game's sound detector")
 
+# What the window and the page share (the front end, keys and pads, the compositor, the
+# settings) sees neither one: a display drives it, never the other way round.
+orbiline_sources(neutral_files platform/frontend platform/input platform/compose platform/settings)
+orbiline_refuse("${neutral_files}" "(SDL|emscripten|platform/(sdl|web|headless)/)"
+                "is shared by the displays and must not include one of them")
+
 # Outside the game, SDL is only for platform/sdl/, platform/fonts/ and platform/decode/ (and the
 # tests of the SDL window in tests/window/): app/ reaches the window through platform/sdl/screen.hpp.
 orbiline_sources(non_sdl_files platform app programs tests bench)

@@ -1,5 +1,4 @@
 #include "platform/sdl/sdl_display.hpp"
-#include "platform/decode/pictures.hpp"
 
 #include "platform/sdl/audio_out.hpp"
 
@@ -20,7 +19,6 @@
 
 #include "game/fileio/hash.hpp"
 #include "game/fileio/program_folder.hpp"
-#include "game/render/timers.hpp"
 
 namespace orbiline {
 
@@ -53,7 +51,7 @@ static_assert(SameButton(pad::kSouth, SDL_CONTROLLER_BUTTON_A) &&
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
+SdlDisplay::SdlDisplay(WindowOptions options) : FrontEndDisplay(keymap_), options_(std::move(options)) {
     std::vector<std::string> warnings;
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: %s\n", w.c_str());
@@ -90,13 +88,8 @@ void SdlDisplay::OpenPads() {
 void SdlDisplay::SetSignalHook(void (*hook)(int)) { g_signalHook = hook; }
 
 void SdlDisplay::Attach(Window& window, EventHandler& handler) {
-    window_ = &window;
+    FrontEndDisplay::Attach(window, handler);
     screen_.ShowsGame(&window);
-    handler_ = hooks_ ? &hooks_->Route(handler) : &handler;
-}
-
-std::shared_ptr<const Image> SdlDisplay::LoadPicture(const std::string& path, std::string* error) {
-    return media::LoadPictureFile(path, error);
 }
 
 void SdlDisplay::MsgBox(const std::string& text) {
@@ -108,30 +101,16 @@ void SdlDisplay::MsgBox(const std::string& text) {
     // The frame the box belongs to goes on the screen first (without the mute notice, which
     // comes back after the box if its time is not up); the box is drawn over it.
     if (hooks_) hooks_->MessageBoxShown();
-    boxShown_ = true;
-    Present(false);
+    front_.SetBoxShown(true);
+    Draw(false);
     const Screen::BoxEnd end =
         screen_.MessageBox(title, text, window_->ClientWidth, window_->ClientHeight,
                            [this](const PixelView& out, const PixelBox& area) { Paint(out, area); });
-    boxShown_ = false;
+    front_.SetBoxShown(false);
     if (end == Screen::BoxEnd::Closed) {
         if (hooks_) hooks_->Closed(true);  // nothing saved
         End(0);
     }
-}
-
-// Only the frame loops pump from inside a handler: this is play.
-void SdlDisplay::DoEvents() {
-    const bool wasInPlay = inPlay_;
-    inPlay_ = played_ = true;
-    bool force = PollAll();
-    if (screen_.Paused()) {
-        WaitWhilePaused();
-        force = true;
-    }
-    inPlay_ = wasInPlay;
-    DeliverDueTimers();
-    Present(force);
 }
 
 void SdlDisplay::Sleep(int ms) {
@@ -202,9 +181,7 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
                 case SDL_WINDOWEVENT_CLOSE:
                     if (hooks_) hooks_->Closed(false);
                     End(0);
-                case SDL_WINDOWEVENT_FOCUS_LOST:
-                    if (inPlay_ && !screen_.Paused()) BeginPause();
-                    return true;
+                case SDL_WINDOWEVENT_FOCUS_LOST: return front_.FocusLost();
                 case SDL_WINDOWEVENT_SIZE_CHANGED:
                     if (screen_.IsOpen() && !(SDL_GetWindowFlags(screen_.Handle()) &
                                               (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) {
@@ -228,7 +205,7 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
             const SDL_Keycode sym = event.key.keysym.sym;
             // Esc and Q leave the title as closing the window does (unless the player gave
             // them to a game action); in play Esc pauses.
-            if (!played_ && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat &&
+            if (!front_.Played() && (sym == SDLK_ESCAPE || sym == SDLK_q) && !event.key.repeat &&
                 !keymap_.HeldByGameAction(sym)) {
                 if (hooks_) hooks_->Closed(false);
                 End(0);
@@ -244,15 +221,14 @@ bool SdlDisplay::Dispatch(const SDL_Event& event) {
                 ToggleMute();
                 return true;
             }
-            KeyDown(event);
-            return false;
+            return front_.KeyDown(sym, event.key.repeat);
         }
-        case SDL_KEYUP: KeyUp(event); return false;
+        case SDL_KEYUP: front_.KeyUp(event.key.keysym.sym); return false;
         case SDL_CONTROLLERDEVICEADDED:
         case SDL_CONTROLLERDEVICEREMOVED:
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-        case SDL_CONTROLLERAXISMOTION: PadEvent(event); return false;
+        case SDL_CONTROLLERAXISMOTION: return PadEvent(event);
         default: return false;
     }
 }
@@ -274,11 +250,25 @@ bool SdlDisplay::TakeQueued() {
     return force;
 }
 
-bool SdlDisplay::DeliverDueTimers() { return TickDueTimers(*window_, *handler_, *this); }
+bool SdlDisplay::Wait(int64_t ms) {
+    bool whole = false;
+    // Sleeps until an event arrives or `ms` is up; never spins. With a pad open SDL's own
+    // wait reads it; on X without pads the connection itself is watched.
+    if (x11Wait_ && SDL_NumJoysticks() == 0) {
+        x11Wait_->Wait(ms);
+    } else {
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, ms < 0 ? 1000 : static_cast<int>(std::min<int64_t>(ms, INT_MAX))))
+            whole = Dispatch(event);
+    }
+    return TakeQueued() || whole;
+}
 
-int64_t SdlDisplay::MsUntilNextTimer() const { return orbiline::MsUntilNextTimer(*window_, NowMs()); }
+void SdlDisplay::Present(bool whole) {
+    if (Draw(whole) && x11Wait_) x11Wait_->Sent();
+}
 
-bool SdlDisplay::Present(bool force) {
+bool SdlDisplay::Draw(bool force) {
     if (!screen_.IsOpen()) return false;
     // Only what a changed control covers is drawn again: the screen keeps the rest of the
     // last picture (the title redraws its picture, not the whole window). The first
@@ -287,16 +277,14 @@ bool SdlDisplay::Present(bool force) {
     const int w = window_->ClientWidth, h = window_->ClientHeight;
     // The start hint and the mute notice lie over the game's picture: drawn with whatever is
     // drawn under them, and their boxes drawn again when they come, change or go.
-    const bool hint = !played_ && !startHint_.empty();
+    const bool hint = !front_.Played() && !startHint_.empty();
     if (hint != hintShown_) areas.push_back(StartHintBox(w, h, text_, startHint_));
     hintShown_ = hint;
-    if (muteNoticeUntil_ && NowMs() >= muteNoticeUntil_) muteNoticeUntil_ = 0;
-    const Notice notice = !muteNoticeUntil_ || !audio_ || boxShown_ ? Notice::None
-                          : audio_->Muted()                         ? Notice::Muted
-                                                                    : Notice::Unmuted;
-    const PixelBox noticeBox = notice == Notice::None ? PixelBox{}
-                                                      : MuteOverlayBox(w, h, PlayfieldRect(*window_), text_,
-                                                                       notice == Notice::Muted);
+    const FrontEnd::Notice notice = front_.NoticeNow();
+    const PixelBox noticeBox =
+        notice == FrontEnd::Notice::None
+            ? PixelBox{}
+            : MuteOverlayBox(w, h, PlayfieldRect(*window_), text_, notice == FrontEnd::Notice::Muted);
     if (notice != notice_ || noticeBox.X0 != noticeBox_.X0 || noticeBox.Y0 != noticeBox_.Y0 ||
         noticeBox.X1 != noticeBox_.X1 || noticeBox.Y1 != noticeBox_.Y1) {
         if (!noticeBox_.Empty()) areas.push_back(noticeBox_);
@@ -304,6 +292,8 @@ bool SdlDisplay::Present(bool force) {
     }
     notice_ = notice;
     noticeBox_ = noticeBox;
+    if (front_.Paused() != screen_.Paused())
+        front_.Paused() ? screen_.BeginPause() : (void)screen_.EndPause();
     switch (screen_.Present(w, h, areas, force,
                             [this](const PixelView& out, const PixelBox& area) { Paint(out, area); })) {
         case Screen::Presented::Sent: return true;
@@ -318,73 +308,22 @@ void SdlDisplay::Paint(const PixelView& out, const PixelBox& area) {
     media::ComposeArea(*window_, text_, out, area);
     const PixelView part = out.Part(area);
     if (hintShown_) DrawStartHint(part, text_, startHint_);
-    if (notice_ != Notice::None)
-        DrawMuteOverlay(part, PlayfieldRect(*window_), text_, notice_ == Notice::Muted);
+    if (notice_ != FrontEnd::Notice::None)
+        DrawMuteOverlay(part, PlayfieldRect(*window_), text_, notice_ == FrontEnd::Notice::Muted);
 }
 
 void SdlDisplay::Run() {
     if (!screen_.IsOpen()) CreateWindow();
     screen_.Show();
-    Present(true);
+    Draw(true);
     // What the first picture does not need comes after it: the pads, the sounds.
     OpenPads();
     if (audio_) audio_->Start();
     x11Wait_ = X11Wait::For(screen_.Handle());
-    for (;;) {
-        const int64_t wait = MsUntilNextTimer();
-        bool force = false;
-        // Sleeps until an event arrives or the next timer is due; never spins. With a pad
-        // open SDL's own wait reads it; on X without pads the connection itself is watched.
-        if (x11Wait_ && SDL_NumJoysticks() == 0) {
-            x11Wait_->Wait(wait);
-        } else {
-            SDL_Event event;
-            if (SDL_WaitEventTimeout(&event,
-                                     wait < 0 ? 1000 : static_cast<int>(std::min<int64_t>(wait, INT_MAX))))
-                force |= Dispatch(event);
-        }
-        force |= TakeQueued();
-        DeliverDueTimers();
-        // Idle ticks that changed nothing visible (most focus ticks, every third title
-        // tick) cost no composing; the mute notice goes when its time is up.
-        force |= muteNoticeUntil_ && NowMs() >= muteNoticeUntil_;
-        if ((force || tracker_.Changed(*window_)) && Present(force) && x11Wait_) x11Wait_->Sent();
-    }
+    front_.Idle();
 }
 
-void SdlDisplay::Send(int vk, bool down) {
-    if (screen_.Paused() || !vk) return;  // resuming sends the difference
-    if (down)
-        handler_->Form_KeyDown(vk);
-    else
-        handler_->Form_KeyUp(vk);
-}
-
-void SdlDisplay::KeyDown(const SDL_Event& event) {
-    const SDL_Keycode sym = event.key.keysym.sym;
-    if (inPlay_ && keymap_.Is(Action::Pause, sym)) {
-        if (!event.key.repeat) screen_.Paused() ? EndPause() : BeginPause();
-        return;
-    }
-    const int vk = keymap_.GameKeyOf(sym);
-    if (!vk) return;
-    const KeySource src{KeySource::kKeyboard, sym};
-    if (event.key.repeat) {  // auto-repeat: another key-down, as long as the keyboard holds it
-        if (keys_.HeldBy(src)) Send(vk, true);
-        return;
-    }
-    if (keys_.Press(src, vk)) Send(vk, true);
-}
-
-void SdlDisplay::KeyUp(const SDL_Event& event) {
-    Send(keys_.Release({KeySource::kKeyboard, event.key.keysym.sym}), false);
-}
-
-SendKey SdlDisplay::Sender() {
-    return [this](int vk, bool down) { Send(vk, down); };
-}
-
-void SdlDisplay::PadEvent(const SDL_Event& event) {
+bool SdlDisplay::PadEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_CONTROLLERDEVICEADDED:
             if (SDL_GameController* pad = SDL_GameControllerOpen(event.cdevice.which)) {
@@ -394,55 +333,27 @@ void SdlDisplay::PadEvent(const SDL_Event& event) {
                 else
                     pads_[id] = pad;
             }
-            return;
+            return false;
         case SDL_CONTROLLERDEVICEREMOVED: {
             const int id = event.cdevice.which;
-            for (int vk : keys_.ReleaseDevice(id)) Send(vk, false);
+            front_.PadGone(id);
             if (auto it = pads_.find(id); it != pads_.end()) {
                 SDL_GameControllerClose(static_cast<SDL_GameController*>(it->second));
                 pads_.erase(it);
             }
-            return;
+            return false;
         }
         case SDL_CONTROLLERBUTTONDOWN:
-            if (PressPadButton(keys_, event.cbutton.which, event.cbutton.button, inPlay_, Sender()))
-                screen_.Paused() ? EndPause() : BeginPause();
-            return;
         case SDL_CONTROLLERBUTTONUP:
-            Send(keys_.Release({event.cbutton.which, event.cbutton.button}), false);
-            return;
+            return front_.PadButton(event.cbutton.which, event.cbutton.button,
+                                    event.type == SDL_CONTROLLERBUTTONDOWN);
         case SDL_CONTROLLERAXISMOTION:
             if (event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX ||
                 event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
-                MoveStick(keys_, event.caxis.which, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
-                          event.caxis.value, Sender());
-            return;
-        default: return;
-    }
-}
-
-void SdlDisplay::BeginPause() {
-    screen_.BeginPause();
-    seenAtPause_ = keys_.Held();
-}
-
-void SdlDisplay::EndPause() {
-    // The paused time never happened for the timers: their schedule moves on by it.
-    const int64_t pausedFor = screen_.EndPause();
-    for (Timer* t : window_->Timers) t->LastTick += pausedFor;
-    SendMissedKeys(seenAtPause_, keys_.Held(), Sender());
-    seenAtPause_.clear();
-}
-
-// Blocks on events (no polling) until resumed; closing the window still ends the game.
-void SdlDisplay::WaitWhilePaused() {
-    Present(true);
-    while (screen_.Paused()) {
-        SDL_Event event;
-        if (!SDL_WaitEvent(&event)) continue;
-        bool force = Dispatch(event);
-        force |= TakeQueued();
-        Present(force);
+                front_.PadStick(event.caxis.which, event.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY,
+                                event.caxis.value);
+            return false;
+        default: return false;
     }
 }
 
@@ -458,9 +369,7 @@ void SdlDisplay::ToggleMute() {
     if (!audio_) return;
     audio_->SetMuted(!audio_->Muted());
     settings_.mute = audio_->Muted();
-    // A second's notice, drawn over the picture only.
-    muteNoticeUntil_ = NowMs() + 1000;
-    if (!muteNoticeUntil_) muteNoticeUntil_ = 1;
+    front_.ShowMuteNotice(audio_->Muted());
     WindowSettings chosen = stored_;
     chosen.mute = settings_.mute;
     Remember(chosen);

@@ -4,13 +4,10 @@
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <utility>
 
-#include "game/render/display.hpp"
-#include "platform/compose/compose.hpp"
-#include "platform/fonts/text.hpp"
+#include "platform/frontend/front_end_display.hpp"
 #include "platform/input/gamepad.hpp"
 #include "platform/sdl/keymap.hpp"
 #include "platform/sdl/screen.hpp"
@@ -31,7 +28,7 @@ struct WindowOptions {
     std::string settingsPath;
 };
 
-class SdlDisplay : public Display {
+class SdlDisplay : public FrontEndDisplay {
 public:
     // Initialises SDL's video; on failure reports it and ends the process with status 1.
     explicit SdlDisplay(WindowOptions options = {});
@@ -40,9 +37,7 @@ public:
     SdlDisplay& operator=(const SdlDisplay&) = delete;
 
     void Attach(Window& window, EventHandler& handler) override;
-    std::shared_ptr<const Image> LoadPicture(const std::string& path, std::string* error) override;
     void MsgBox(const std::string& text) override;
-    void DoEvents() override;
     void Sleep(int ms) override;
     // Quits SDL and exits with the status; nothing is saved.
     [[noreturn]] void EndProcess(int exitStatus) override;
@@ -53,16 +48,11 @@ public:
         appPath_ = std::move(pictures);
         saveFolder_ = std::move(save);
     }
-    // The window has no child that could take the focus: nothing to hand back.
-    void SetFocusToWindow() override {}
     [[noreturn]] void Run() override;
     // Opens the gamepads (once): Run does it when the window is up, since the device scan
     // and the pad mapping table would delay the window; pads plugged in then are announced.
     void OpenPads();
     int64_t NowMs() const override;
-    TextSize MeasureText(const Font& font, const std::string& utf8) override {
-        return text_.MeasureText(font, utf8);
-    }
 
     // Maps an SDL key code to the virtual-key code the game uses; 0 for keys it ignores.
     static int VirtualKeyOf(int32_t sdlKey);
@@ -71,11 +61,8 @@ public:
     // true when the screen must be presented again.
     bool PollAll();
     bool TakeQueued();
-    // Set before Attach; null: none.
-    void SetHooks(DisplayHooks* hooks) { hooks_ = hooks; }
     // Called by SIGTERM, SIGINT and SIGHUP before the process ends (async-signal-safe code only).
     static void SetSignalHook(void (*hook)(int signal));
-    bool Paused() const { return screen_.Paused(); }
     bool Fullscreen() const { return settings_.fullscreen; }
     // The choices in force: remembered ones, overridden by the options.
     const WindowSettings& Settings() const { return settings_; }
@@ -83,8 +70,6 @@ public:
     const KeyMap& Keys() const { return keymap_; }
     // The sound M mutes and unmutes; null: M does nothing.
     void SetAudio(AudioOut* audio) { audio_ = audio; }
-    // True while the mute key's notice is shown.
-    bool MuteNoticeShown() const { return muteNoticeUntil_ > 0; }
     // The line naming the start key, shown over the title until play starts ("": none).
     void SetStartHint(std::string hint) { startHint_ = std::move(hint); }
 
@@ -92,28 +77,18 @@ private:
     void CreateWindow();
     // Returns true when the screen must be presented again (exposed, resized).
     bool Dispatch(const SDL_Event& event);
-    // One pump's timer ticks (game/render/timers.hpp).
-    bool DeliverDueTimers();
+    // The front end's (frontend/front_end.hpp).
+    bool Poll() override { return PollAll(); }
+    bool Wait(int64_t ms) override;
+    void Present(bool whole) override;
     // Composes the client area; presents it if it changed or if `force`. True when it
     // was sent to the screen.
-    bool Present(bool force);
+    bool Draw(bool force);
     // Draws the picture shown inside `area`: the composition, the start hint and the mute
     // notice over it.
     void Paint(const PixelView& out, const PixelBox& area);
-    // Milliseconds until the next enabled, idle timer is due (-1: none).
-    int64_t MsUntilNextTimer() const;
-
-    // Keys and pads: everything reaches the game through the combiner.
-    void KeyDown(const SDL_Event& event);
-    void KeyUp(const SDL_Event& event);
-    void PadEvent(const SDL_Event& event);
-    void Send(int vk, bool down);
-    SendKey Sender();  // Send, for the shared key routing
-    // Pause: only while a frame loop pumps (in play). Keys and pads keep feeding the
-    // combiner; on resume the game gets what changed relative to what it last saw.
-    void BeginPause();
-    void EndPause();
-    void WaitWhilePaused();
+    // Pads: opened and closed here, their inputs handed to the front end.
+    bool PadEvent(const SDL_Event& event);
     void ToggleFullscreen();
     void ToggleMute();
     // Writes the player's choices when they differ from what the file holds.
@@ -122,32 +97,20 @@ private:
     WindowOptions options_;
     WindowSettings settings_;  // in force
     WindowSettings stored_;    // as the player last chose them (what the file holds)
-    KeyCombiner keys_;
     KeyMap keymap_;
     AudioOut* audio_ = nullptr;
-    int64_t muteNoticeUntil_ = 0;  // NowMs() until which the notice shows; 0: not shown
-    std::map<int, void*> pads_;    // instance id -> SDL_GameController
-    bool inPlay_ = false;
-    bool played_ = false;  // a frame has run: the title is gone for good
+    std::map<int, void*> pads_;  // instance id -> SDL_GameController
     bool padsOpen_ = false;
-    std::set<int> seenAtPause_;
     int windowScale_ = 1;
 
-    Window* window_ = nullptr;
-    EventHandler* handler_ = nullptr;
     std::unique_ptr<X11Wait> x11Wait_;  // the idle wait on X; null elsewhere
-    media::TextRenderer text_;
     Screen screen_{text_};
     std::string startHint_;
-    bool hintShown_ = false;  // the screen shows the start hint
-    enum class Notice { None, Muted, Unmuted };
-    Notice notice_ = Notice::None;  // the mute notice the screen shows
-    PixelBox noticeBox_;            // and where
-    bool boxShown_ = false;         // a message box is up
-    media::ChangeTracker tracker_;
+    bool hintShown_ = false;                            // the screen shows the start hint
+    FrontEnd::Notice notice_ = FrontEnd::Notice::None;  // the mute notice the screen shows
+    PixelBox noticeBox_;                                // and where
     std::string appPath_;
     std::string saveFolder_;
-    DisplayHooks* hooks_ = nullptr;
 };
 
 }  // namespace orbiline

@@ -1,0 +1,2 @@
+// The shared front end reaching into the window: refused.
+#include "platform/sdl/screen.hpp"
