@@ -1,6 +1,7 @@
 // Captions in the page: measured and drawn by the browser's text engine in the face the
-// window uses (shipped with the page, cut down to the captions' characters), then blended
-// onto the composed image exactly as the window blends its own.
+// window uses (shipped with the page, cut down to the captions' characters), bold and slant
+// made from the upright face as the window's font library makes them (library_canvas.js),
+// then blended onto the composed image exactly as the window blends its own.
 #include <algorithm>
 #include <cmath>
 #include <map>

@@ -22,9 +22,64 @@ var LibraryCanvas = {
       }
       return CANVAS.textCanvas.getContext('2d', {willReadFrequently: true});
     },
-    fontOf: function(px, bold, italic, number) {
-      return (italic ? 'italic ' : '') + (bold ? 'bold ' : '') + px + 'px ' +
-          (number ? 'OrbilineNumber, OrbilineCaption' : 'OrbilineCaption');
+    // The shipped faces are upright and regular; bold and slanted captions are made from them
+    // as the window's font library makes them, so that both builds lay out and draw alike.
+    fontOf: function(
+        px, number) { return px + 'px ' + (number ? 'OrbilineNumber, OrbilineCaption' : 'OrbilineCaption'); },
+    faces: {},
+    // A face's ascender and descender in ems, measured once at a size where the browser's
+    // rounding to whole pixels loses nothing.
+    faceOf: function(ctx, number) {
+      const key = number ? 'number' : 'caption';
+      if (!CANVAS.faces[key]) {
+        ctx.font = CANVAS.fontOf(2048, number);
+        const m = ctx.measureText('0');
+        CANVAS.faces[key] = {
+          ascender: m.fontBoundingBoxAscent / 2048,
+          descender: m.fontBoundingBoxDescent / 2048
+        };
+      }
+      return CANVAS.faces[key];
+    },
+    // The slant's shear (12 degrees, in 16.16 fixed point as the window's library has it).
+    SLANT: 0x366A / 65536,
+    // A caption's box and where each glyph stands in it: each glyph at the whole pixel below
+    // its pen position; the box holds every glyph's ink, each widened to the right by the
+    // bold's smear and the slant's lean, and the pen's end.
+    layout: function(ctx, px, bold, italic, number, text) {
+      const face = CANVAS.faceOf(ctx, number);
+      ctx.font = CANVAS.fontOf(px, number);
+      // Ascender and descender scaled and rounded up to whole pixels, as the window's do.
+      const ascent = Math.floor((Math.round(face.ascender * px * 64) + 63) / 64);
+      const height = ascent - Math.floor((Math.round(-face.descender * px * 64) + 63) / 64);
+      const overhang = bold ? Math.floor(Math.round(px) / 10) : 0;
+      const lean = italic ? Math.floor(CANVAS.SLANT * height) : 0;
+      const glyphs = [];
+      let pen = 0, minX = 0, maxX = 0, minY = 0, maxY = height;
+      const chars = Array.from(text);  // code points
+      for (let i = 0; i < chars.length; i++) {
+        const ch = chars[i], m = ctx.measureText(ch);
+        const at = Math.floor(pen);
+        const left = Math.floor(-m.actualBoundingBoxLeft), right = Math.ceil(m.actualBoundingBoxRight);
+        if (right > left) {
+          minX = Math.min(minX, at + left);
+          maxX = Math.max(maxX, at + right + overhang + lean);
+          minY = Math.min(minY, ascent - Math.ceil(m.actualBoundingBoxAscent));
+          maxY = Math.max(maxY, ascent + Math.ceil(m.actualBoundingBoxDescent));
+        }
+        maxX = Math.max(maxX, Math.floor(pen + m.width));
+        glyphs.push([ch, at]);
+        pen += m.width;
+      }
+      return {
+        width: maxX - minX,
+        height: maxY - minY,
+        ascent: ascent - minY,
+        x0: -minX,
+        glyphs: glyphs,
+        overhang: overhang,
+        shear: italic ? CANVAS.SLANT : 0,
+      };
     },
     takePicture: function(image) {
       CANVAS.picture = image;
@@ -64,31 +119,42 @@ var LibraryCanvas = {
     }
   },
 
-  // Caption metrics: out[0] width, out[1] height, out[2] ascent.
+  // Caption metrics: out[0] width, out[1] height, out[2] ascent (the baseline in the box).
   orb_text_measure: function(px, bold, italic, number, text, out) {
-    const ctx = CANVAS.textContext();
-    ctx.font = CANVAS.fontOf(px, bold, italic, number);
-    const m = ctx.measureText(UTF8ToString(text));
-    HEAP32[out >> 2] = Math.ceil(m.width);
-    HEAP32[(out >> 2) + 1] = Math.ceil(m.fontBoundingBoxAscent + m.fontBoundingBoxDescent);
-    HEAP32[(out >> 2) + 2] = Math.ceil(m.fontBoundingBoxAscent);
+    const l = CANVAS.layout(CANVAS.textContext(), px, bold, italic, number, UTF8ToString(text));
+    HEAP32[out >> 2] = l.width;
+    HEAP32[(out >> 2) + 1] = l.height;
+    HEAP32[(out >> 2) + 2] = l.ascent;
   },
 
-  // Draws the caption white on nothing into a w x h box and copies its coverage to alpha.
+  // Draws the caption white on nothing into its w x h box and copies its coverage to alpha:
+  // each glyph sheared about its baseline when slanted, then each row smeared right by the
+  // bold's overhang, adding up to full coverage.
   orb_text_draw: function(px, bold, italic, number, text, w, h, ascent, alpha) {
     if (w <= 0 || h <= 0) return;
-    CANVAS.textContext();
+    const l = CANVAS.layout(CANVAS.textContext(), px, bold, italic, number, UTF8ToString(text));
     const canvas = CANVAS.textCanvas;
     if (canvas.width < w) canvas.width = w;
     if (canvas.height < h) canvas.height = h;
     const ctx = canvas.getContext('2d', {willReadFrequently: true});
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.clearRect(0, 0, w, h);
-    ctx.font = CANVAS.fontOf(px, bold, italic, number);
+    ctx.font = CANVAS.fontOf(px, number);
     ctx.textBaseline = 'alphabetic';
     ctx.fillStyle = '#fff';
-    ctx.fillText(UTF8ToString(text), 0, ascent);
+    for (let i = 0; i < l.glyphs.length; i++) {
+      ctx.setTransform(1, 0, -l.shear, 1, l.x0 + l.glyphs[i][1] + l.shear * ascent, 0);
+      ctx.fillText(l.glyphs[i][0], 0, ascent);
+    }
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
     const data = ctx.getImageData(0, 0, w, h).data;
     for (let i = 0, n = w * h; i < n; i++) HEAPU8[alpha + i] = data[i * 4 + 3];
+    for (let y = 0; y < h; y++) {
+      const row = alpha + y * w;
+      for (let pass = 0; pass < l.overhang; pass++)
+        for (let x = w - 1; x > 0; x--)
+          HEAPU8[row + x] = Math.min(255, HEAPU8[row + x] + HEAPU8[row + x - 1]);
+    }
   },
 
   // Decodes picture bytes with the browser; the pixels wait for orb_picture_take. Returns
