@@ -2,6 +2,7 @@
 # Measures the real game under Xvfb: time from launch to the window being mapped,
 # CPU (utime + stime, % of one core) over a fixed window on the title and in play with
 # Z held, and peak memory (VmHWM). Usage: bench/measure.sh [BUILD_DIR] [SECONDS]
+# SCREEN=1920x1080 measures on a 1080p screen, where the window opens at scale 2.
 set -euo pipefail
 build=${1:-build}
 secs=${2:-10}
@@ -12,7 +13,7 @@ bin="$here/$build/orbiline"
 work=$(mktemp -d)
 cp "$bin" "$here/assets/wind.gif" "$here/assets/title.gif" "$here/assets/title2.gif" "$work/"
 display=:$((90 + RANDOM % 100))
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb "$display" -screen 0 "${SCREEN:-1024x768}x24" -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 cleanup() { kill "$game" 2>/dev/null || true; kill "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
 trap cleanup EXIT

@@ -165,10 +165,6 @@ Placement Screen::PlaceOn(int w, int h, int outW, int outH) const {
 }
 
 namespace {
-// A part of the picture drawn apart before it is compared: small enough to stay in the
-// heap's reach (not a mapping of its own), large enough that few strips make an area.
-constexpr int kStripPixels = 16384;
-
 Screen::Painter CopyOf(const Surface& image) {
     return [&image](const PixelView& out, const PixelBox& area) {
         const PixelBox& held = out.Held();
@@ -189,40 +185,6 @@ Screen::Presented Screen::Present(const Surface& image, const std::vector<PixelB
     return Put(image.Width(), image.Height(), areas, whole, CopyOf(image), &image);
 }
 
-SDL_Rect Screen::PaintChanges(const PixelView& shown, const PixelBox& area, const Painter& paint,
-                              const Surface* image) {
-    const PixelBox a{std::max(area.X0, 0), std::max(area.Y0, 0), std::min(area.X1, shown.Width()),
-                     std::min(area.Y1, shown.Height())};
-    if (a.Empty()) return SDL_Rect{0, 0, 0, 0};
-    if (image) {  // the picture is at hand: compared where it lies
-        const SDL_Rect r =
-            ChangedRect(ColorRows{shown.At(0, 0), shown.Stride()}, RowsOf(*image), shown.Height(), a);
-        for (int y = r.y; y < r.y + r.h; ++y)
-            std::memcpy(shown.At(r.x, y), image->Row(y) + r.x, static_cast<size_t>(r.w) * sizeof(Color));
-        return r;
-    }
-    const int w = a.X1 - a.X0, stripRows = std::max(1, kStripPixels / w);
-    // Grown, never shrunk: areas of different widths take turns every frame.
-    const size_t need = static_cast<size_t>(std::min(stripRows, a.Y1 - a.Y0)) * w;
-    if (strip_.size() < need) strip_.resize(need);
-    ChangeBounds bounds(a, shown.Height());
-    // The last strip first, then the first: a change down most of the height (play's field)
-    // is seen as such early, and the columns of the strips between are not looked for.
-    const int strips = (a.Y1 - a.Y0 + stripRows - 1) / stripRows;
-    for (int i = 0; i < strips; ++i) {
-        const int y0 = a.Y0 + stripRows * (i == 0 ? strips - 1 : i - 1);
-        const PixelBox part{a.X0, y0, a.X1, std::min(a.Y1, y0 + stripRows)};
-        paint(PixelView(strip_.data(), w, shown.Width(), shown.Height(), part), part);
-        for (int y = part.Y0; y < part.Y1; ++y) {
-            const Color* drawn = strip_.data() + static_cast<ptrdiff_t>(y - y0) * w;
-            Color* on = shown.At(a.X0, y);
-            if (bounds.Within(y) || bounds.Add(on, drawn, y))
-                std::memcpy(on, drawn, static_cast<size_t>(w) * sizeof(Color));
-        }
-    }
-    return bounds.Rect();
-}
-
 Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas, bool whole,
                               const Painter& paint, const Surface* image) {
     if (!window_) return Presented::Nothing;
@@ -235,83 +197,61 @@ Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas
     surfaceW_ = out->w;
     surfaceH_ = out->h;
     const Placement place = PlaceOn(cw, ch, out->w, out->h);
-    // Unscaled in our own pixel layout, the picture is drawn into the surface itself, which
-    // then holds what was shown; otherwise into a copy.
-    const bool inPlace =
-        place.Unscaled() && place.x == 0 && place.y == 0 && out->w == cw && out->h == ch && HoldsColors(out);
     // The pause and a message box lie over the whole picture; what they covered is drawn again
-    // when they go. In place, a whole present draws the whole picture again: the window's image
-    // may have lost it (a new surface, another picture shown there).
+    // when they go.
     const bool over = paused_ || dialog_;
-    whole = whole || fresh || place != placed_ || over || overlaid_ || !inPlace_;
+    whole = whole || fresh || place != placed_ || over || overlaid_;
     placed_ = place;
     overlaid_ = over;
     const PixelBox all{0, 0, cw, ch};
-    const PixelBox field = game_ ? PlayfieldRect(*game_) : all;
-    std::vector<SDL_Rect> changed;
-    if (inPlace) {
-        if (!inPlace_) shown_ = composed_ = covered_ = Surface();
-        inPlace_ = true;
-        const bool locked = SDL_MUSTLOCK(out) && SDL_LockSurface(out) == 0;
-        const PixelView view(static_cast<Color*>(out->pixels), out->pitch / 4, cw, ch, all);
-        if (whole) {
-            paint(view, all);
-            if (paused_) DrawPauseOverlay(view, field, text_);
-            if (dialog_) media::DrawDialog(view, *dialog_, text_);
-        } else {
-            for (const PixelBox& area : areas) {
-                const SDL_Rect r = PaintChanges(view, area, paint, image);
-                if (r.w > 0) changed.push_back(r);
-            }
-        }
-        if (locked) SDL_UnlockSurface(out);
-        if (!whole && changed.empty()) return Presented::Nothing;
-    } else {
-        inPlace_ = false;
-        const Surface* picture = image;
-        if (!picture) {
-            if (composed_.Width() != cw || composed_.Height() != ch) {
-                composed_.Resize(cw, ch);
-                paint(composed_, all);
-                whole = true;
-            } else {
-                for (const PixelBox& area : areas) paint(composed_, area);
-            }
-            picture = &composed_;
-        }
-        // The pause and the box are drawn on a copy: the picture stays the caller's.
-        if (over) {
-            covered_ = *picture;
-            if (paused_) DrawPauseOverlay(covered_, field, text_);
-            if (dialog_) media::DrawDialog(covered_, *dialog_, text_);
-            picture = &covered_;
-        } else if (!covered_.Empty()) {
-            covered_ = Surface();
-        }
-        if (shown_.Width() != cw || shown_.Height() != ch) {
-            shown_.Resize(cw, ch);
+    const Surface* picture = image;
+    if (!picture) {
+        if (composed_.Width() != cw || composed_.Height() != ch) {
+            composed_.Resize(cw, ch);
+            paint(composed_, all);
             whole = true;
+        } else {
+            for (const PixelBox& area : areas) paint(composed_, area);
         }
-        if (!whole) {
-            for (const PixelBox& area : areas) {
-                const SDL_Rect r = ChangedRect(RowsOf(shown_), RowsOf(*picture), ch, area);
-                if (r.w > 0) changed.push_back(r);
-            }
-            if (changed.empty()) return Presented::Nothing;
-        }
-        // Black bars only exist when the window is larger than the enlarged image.
-        if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
-            SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-        if (whole) changed.assign(1, SDL_Rect{0, 0, cw, ch});
-        std::vector<SDL_Rect> written;
-        for (const SDL_Rect& r : changed) {
-            for (int y = r.y; y < r.y + r.h; ++y)
-                std::memcpy(shown_.Row(y) + r.x, picture->Row(y) + r.x, r.w * sizeof(Color));
-            const SDL_Rect w = CopyPlaced(*picture, r, out, place);
-            if (w.w > 0) written.push_back(w);
-        }
-        changed = std::move(written);
+        picture = &composed_;
     }
+    // The pause and the box are drawn on a copy: the picture stays the caller's.
+    if (over) {
+        covered_ = *picture;
+        const PixelBox field = game_ ? PlayfieldRect(*game_) : all;
+        if (paused_) DrawPauseOverlay(covered_, field, text_);
+        if (dialog_) media::DrawDialog(covered_, *dialog_, text_);
+        picture = &covered_;
+    } else if (!covered_.Empty()) {
+        covered_ = Surface();
+    }
+    if (shown_.Width() != cw || shown_.Height() != ch) {
+        shown_.Resize(cw, ch);
+        whole = true;
+    }
+    // What the window shows is compared with the picture where it may have changed: only
+    // what differs is enlarged into the window's image and sent.
+    std::vector<SDL_Rect> changed;
+    if (whole) {
+        changed.assign(1, SDL_Rect{0, 0, cw, ch});
+    } else {
+        for (const PixelBox& area : areas) {
+            const SDL_Rect r = ChangedRect(RowsOf(shown_), RowsOf(*picture), ch, area);
+            if (r.w > 0) changed.push_back(r);
+        }
+        if (changed.empty()) return Presented::Nothing;
+    }
+    // Black bars only exist when the window is larger than the enlarged image.
+    if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
+    std::vector<SDL_Rect> written;
+    for (const SDL_Rect& r : changed) {
+        for (int y = r.y; y < r.y + r.h; ++y)
+            std::memcpy(shown_.Row(y) + r.x, picture->Row(y) + r.x, r.w * sizeof(Color));
+        const SDL_Rect w = CopyPlaced(*picture, r, out, place);
+        if (w.w > 0) written.push_back(w);
+    }
+    changed = std::move(written);
     // Only the changed rectangles go to the X server (the title's picture changes a
     // hundred times a second, play's field thirty; the rest of the window stays).
     bool sent;

@@ -72,11 +72,10 @@ public:
     using Painter = std::function<void(const PixelView& out, const PixelBox& area)>;
 
     enum class Presented { Nothing, Sent, Failed };
-    // Puts a w x h picture on the screen, drawn by `paint`: straight into the window's own
-    // image when that shows it unscaled in the picture's own pixel layout, else into a copy
-    // kept here. Only `areas` may differ from the last picture; what differs there is sent,
-    // or all of it when `whole` (a fresh or resized window is always drawn whole). Failed:
-    // the window's surface is lost (the reason is in SDL_GetError()).
+    // Puts a w x h picture on the screen, drawn by `paint` into a copy kept here. Only
+    // `areas` may differ from the last picture; what differs there is enlarged into the
+    // window's image and sent, or all of it when `whole` (a fresh or resized window is always
+    // drawn whole). Failed: the window's surface is lost (the reason is in SDL_GetError()).
     Presented Present(int w, int h, const std::vector<PixelBox>& areas, bool whole, const Painter& paint);
     // The same for a picture held whole.
     Presented Present(const Surface& image, const std::vector<PixelBox>& areas, bool whole);
@@ -110,10 +109,6 @@ private:
     // Present's work; `image`, when given, is the picture `paint` copies from.
     Presented Put(int w, int h, const std::vector<PixelBox>& areas, bool whole, const Painter& paint,
                   const Surface* image);
-    // Draws `area` over the picture `shown` holds, strip by strip, where it differs; returns
-    // the rectangle that differed.
-    SDL_Rect PaintChanges(const PixelView& shown, const PixelBox& area, const Painter& paint,
-                          const Surface* image);
     BoxEnd RunBox(const std::string& title, const std::string& text, int w, int h, const Painter& paint,
                   const Surface* image, bool escCloses, const volatile sig_atomic_t* stop);
 
@@ -125,16 +120,14 @@ private:
     int64_t pausedAt_ = 0;
     bool overlaid_ = false;                  // the screen shows the pause or a message box
     const media::Dialog* dialog_ = nullptr;  // the message box shown over the picture
-    bool inPlace_ = false;                   // the window's image holds the last picture
-    Surface composed_;          // the picture, when it is not drawn in place and not held by the caller
-    Surface covered_;           // the picture under the pause or a message box, when not in place
-    std::vector<Color> strip_;  // a part drawn before it is compared with what is shown
+    Surface composed_;                       // the picture, when the caller does not hold it
+    Surface covered_;                        // the picture with the pause or a message box over it
     // The window's surface as last drawn into: a new one holds nothing of ours.
     SDL_Surface* surface_ = nullptr;
     int surfaceW_ = 0, surfaceH_ = 0;
     Fit fullscreenFit_ = Fit::Whole;
     Placement placed_;  // where the last image went: a new place holds nothing of ours
-    Surface shown_;     // the last image presented, when the window's surface cannot tell
+    Surface shown_;     // the last picture presented, unenlarged
 };
 
 }  // namespace orbiline

@@ -88,41 +88,6 @@ SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area) {
     return SDL_Rect{x0, y0, x1 - x0, y1 - y0};
 }
 
-bool ChangeBounds::Add(const Color* a, const Color* b, int y) {
-    const int w = area_.X1 - area_.X0;
-    if (w <= 0 || std::memcmp(a, b, static_cast<size_t>(w) * sizeof(Color)) == 0) return false;
-    if (y0_ == y1_) {
-        y0_ = y;
-        y1_ = y + 1;
-    } else {
-        y0_ = std::min(y0_, y);
-        y1_ = std::max(y1_, y + 1);
-    }
-    // Changes over most of the height take the area's width: the columns no longer matter.
-    // Otherwise only a difference beyond the columns found so far is looked for, pixel by pixel.
-    if (Tall()) return true;
-    const int left = x0_ - area_.X0, right = x1_ - area_.X0;
-    if (left > 0 && std::memcmp(a, b, static_cast<size_t>(left) * sizeof(Color)) != 0)
-        for (int x = 0; x < left; ++x)
-            if (a[x] != b[x]) {
-                x0_ = area_.X0 + x;
-                break;
-            }
-    if (right < w && std::memcmp(a + right, b + right, static_cast<size_t>(w - right) * sizeof(Color)) != 0)
-        for (int x = w - 1; x >= right; --x)
-            if (a[x] != b[x]) {
-                x1_ = area_.X0 + x + 1;
-                break;
-            }
-    return true;
-}
-
-SDL_Rect ChangeBounds::Rect() const {
-    if (y0_ == y1_) return SDL_Rect{0, 0, 0, 0};
-    if (Tall()) return SDL_Rect{area_.X0, y0_, area_.X1 - area_.X0, y1_ - y0_};
-    return SDL_Rect{x0_, y0_, x1_ - x0_, y1_ - y0_};
-}
-
 SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out, const Placement& place) {
     // The output pixels that show `rect`, clipped to the output.
     const SDL_Rect on = OnOutput(place, rect);

@@ -62,28 +62,6 @@ ColorRows RowsOf(const SDL_Surface* s);
 // differ (empty when they are equal there; the area's full width when most rows differ).
 SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area);
 
-// The same rectangle gathered a row at a time, in any order (a picture drawn strip by strip
-// over the one shown).
-class ChangeBounds {
-public:
-    // `area` of two images of height h.
-    ChangeBounds(const PixelBox& area, int h) : area_(area), h_(h), x0_(area.X1), x1_(area.X0) {}
-    // Row y of both pictures within the area; `a` and `b` point at its column X0. True when
-    // they differ there.
-    bool Add(const Color* a, const Color* b, int y);
-    // As ChangedRect gives it.
-    SDL_Rect Rect() const;
-    // Whether row y is inside Rect() whatever it holds: Add would change nothing.
-    bool Within(int y) const { return Tall() && y >= y0_ && y < y1_; }
-
-private:
-    bool Tall() const { return (y1_ - y0_) * 4 > h_ * 3; }
-    PixelBox area_;
-    int h_;
-    int x0_, x1_;
-    int y0_ = 0, y1_ = 0;  // empty until a row differs
-};
-
 // Copies `rect` of `image` into `out` as `place` says, clipped to `out`, in out's pixel
 // format; returns the part of `out` written (empty when none).
 SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out, const Placement& place);

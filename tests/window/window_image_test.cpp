@@ -315,52 +315,6 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
     }
 }
 
-// The same rectangles gathered a row at a time, strips in any order, rows already within a
-// full-width rectangle skipped, as the window does when it draws a part into a strip and
-// compares it with what is shown.
-TEST(WindowImage, ChangeBoundsRowByRowIsTheChangedRect) {
-    constexpr int w = 20, h = 16;
-    const Surface shown = RandomImage(w, h, 8);
-    struct Case {
-        const char* what;
-        std::vector<std::pair<int, int>> changes;
-        PixelBox area;
-    };
-    const PixelBox all{0, 0, w, h};
-    for (const Case& c :
-         {Case{"equal", {}, all}, Case{"one pixel", {{5, 7}}, all},
-          Case{"first and last column, last row", {{0, 4}, {19, 15}}, all},
-          Case{"most rows: the area's width", {{4, 0}, {4, 12}}, all},
-          Case{"three quarters exactly", {{4, 0}, {6, 11}}, all},
-          Case{"a narrower area, changes outside it", {{1, 1}, {9, 3}, {12, 6}}, {5, 2, 15, 14}},
-          Case{"wider in the rows between the ends", {{5, 2}, {1, 6}, {17, 7}, {9, 11}}, {0, 2, w, 12}}}) {
-        SCOPED_TRACE(c.what);
-        Surface next = shown;
-        for (auto [x, y] : c.changes) next.SetPixel(x, y, next.Pixel(x, y) ^ 0x000100);
-        const SDL_Rect want = ChangedRect(RowsOf(shown), RowsOf(next), h, c.area);
-        for (int rows : {1, 3, 16}) {
-            // Strips from the bottom up, or the last, the first and then those between (as the
-            // window draws them); rows in a strip from the top.
-            std::vector<int> starts, bottomUp;
-            for (int y0 = c.area.Y0; y0 < c.area.Y1; y0 += rows) starts.push_back(y0);
-            bottomUp.assign(starts.rbegin(), starts.rend());
-            std::rotate(starts.begin(), starts.end() - 1, starts.end());
-            for (const std::vector<int>& order : {bottomUp, starts}) {
-                ChangeBounds bounds(c.area, h);
-                for (int y0 : order)
-                    for (int y = y0; y < std::min(y0 + rows, c.area.Y1); ++y)
-                        // A row inside a rectangle of the area's width already need not be looked at.
-                        if (!bounds.Within(y))
-                            bounds.Add(shown.Row(y) + c.area.X0, next.Row(y) + c.area.X0, y);
-                const SDL_Rect r = bounds.Rect();
-                EXPECT_EQ(r.w * r.h == 0, want.w * want.h == 0) << rows;
-                if (want.w * want.h == 0) continue;
-                EXPECT_EQ(std::tie(r.x, r.y, r.w, r.h), std::tie(want.x, want.y, want.w, want.h)) << rows;
-            }
-        }
-    }
-}
-
 // The screen as a player sees it, on SDL's dummy video (whose fullscreen keeps the window's
 // size: the window is made 1024 x 768 first): a window shows whole factors; fullscreen with
 // the sharp fit fills the height, on black, every pixel the nearest picture pixel, also after
@@ -475,23 +429,18 @@ TEST_F(ScreenFit, TheBoxButtonAnswersClicksWhereItIsShown) {
     }
 }
 
-// At scale 1 the picture is drawn straight into the window's image; a part is drawn where
-// it changed and the rest stays. Whatever the image held before (a new surface after a resize,
-// the pause, a message box, the enlarged picture) is drawn whole again, from a present that
-// names only a small change.
-TEST_F(ScreenFit, DrawnInPlaceAtScaleOneAndWholeAfterAnythingElse) {
+// A part is drawn where it changed and the rest stays, at every scale. Whatever the window's
+// image held before (a new surface after a resize, the pause, a message box) is drawn whole
+// again, from a present that names only a small change.
+TEST_F(ScreenFit, PartsWhereTheyChangedAndWholeAfterAnythingElse) {
     media::TextRenderer text;
     Screen screen(text);
     std::string error;
     ASSERT_TRUE(screen.Open("t", 292, 366, 1, false, &error)) << error;
     Surface image = RandomImage(292, 366, 9);
     std::vector<PixelBox> painted;
-    bool copied = false;  // drawn whole somewhere other than the window's own image
     const Screen::Painter paint = [&](const PixelView& out, const PixelBox& area) {
-        SDL_Surface* s = SDL_GetWindowSurface(screen.Handle());
         const PixelBox& held = out.Held();
-        copied |= held.X0 == 0 && held.Y0 == 0 && held.X1 == 292 && held.Y1 == 366 &&
-                  out.At(0, 0) != static_cast<Color*>(s->pixels);
         painted.push_back(area);
         for (int y = std::max(area.Y0, held.Y0); y < std::min(area.Y1, held.Y1); ++y)
             for (int x = std::max(area.X0, held.X0); x < std::min(area.X1, held.X1); ++x)
@@ -500,8 +449,19 @@ TEST_F(ScreenFit, DrawnInPlaceAtScaleOneAndWholeAfterAnythingElse) {
     Placement p;
     auto present = [&](const std::vector<PixelBox>& areas) {
         painted.clear();
-        copied = false;
         return screen.Present(292, 366, areas, false, paint);
+    };
+    // Only what changed reaches the window's image: a pixel planted there far from the change
+    // is left as it is by a present of the change, at every scale.
+    auto presentOnly = [&](const std::vector<PixelBox>& areas) {
+        SDL_Surface* out = SDL_GetWindowSurface(screen.Handle());
+        Uint32* far = static_cast<Uint32*>(out->pixels) + (out->h - 1) * out->pitch / 4 + out->w - 1;
+        const Uint32 was = *far;
+        *far = was ^ 0x00FFFFFF;
+        const Screen::Presented presented = present(areas);
+        EXPECT_EQ(*far, was ^ 0x00FFFFFF) << "the window's image written beyond the change";
+        *far = was;
+        return presented;
     };
     auto flip = [&](int x0, int y0) {  // a 3 x 3 change; the area the tracker would name
         for (int y = y0; y < y0 + 3; ++y)
@@ -510,32 +470,28 @@ TEST_F(ScreenFit, DrawnInPlaceAtScaleOneAndWholeAfterAnythingElse) {
     };
     ASSERT_EQ(present({}), Screen::Presented::Sent) << "the first picture is whole";
     ExpectShown(screen, image, Fit::Whole, &p);
-    EXPECT_FALSE(copied);
 
-    ASSERT_EQ(present(flip(40, 60)), Screen::Presented::Sent);
+    ASSERT_EQ(presentOnly(flip(40, 60)), Screen::Presented::Sent);
     ExpectShown(screen, image, Fit::Whole, &p);
-    EXPECT_FALSE(copied) << "no copy of the picture";
     for (const PixelBox& a : painted) EXPECT_TRUE(a.X0 >= 30 && a.Y0 >= 50 && a.X1 <= 53 && a.Y1 <= 73);
     EXPECT_EQ(present({PixelBox{0, 0, 292, 366}}), Screen::Presented::Nothing)
         << "drawn, but nothing differs";
-    // A change down many rows of a wide area, drawn in several strips.
+    // A change down many rows of a wide area.
     for (int y = 100; y < 230; ++y) image.SetPixel(7, y, image.Pixel(7, y) ^ 0x0F0F0F);
     ASSERT_EQ(present({PixelBox{0, 90, 292, 240}}), Screen::Presented::Sent);
     ExpectShown(screen, image, Fit::Whole, &p);
-    EXPECT_GT(painted.size(), 1u);
 
-    SDL_SetWindowSize(screen.Handle(), 584, 732);  // scale 2: a new surface, a copy kept
+    SDL_SetWindowSize(screen.Handle(), 584, 732);  // scale 2: a new surface
     ASSERT_EQ(present(flip(100, 200)), Screen::Presented::Sent);
     ExpectShown(screen, image, Fit::Whole, &p);
     EXPECT_EQ(p.w, 584);
-    EXPECT_TRUE(copied) << "enlarged, the picture is drawn whole into a copy";
-    ASSERT_EQ(present(flip(200, 300)), Screen::Presented::Sent);
+    ASSERT_EQ(presentOnly(flip(200, 300)), Screen::Presented::Sent);
     ExpectShown(screen, image, Fit::Whole, &p);
+    for (const PixelBox& a : painted) EXPECT_TRUE(a.X0 >= 190 && a.Y0 >= 290 && a.X1 <= 213 && a.Y1 <= 313);
 
-    SDL_SetWindowSize(screen.Handle(), 292, 366);  // back to scale 1: drawn whole in place
+    SDL_SetWindowSize(screen.Handle(), 292, 366);  // back to scale 1
     ASSERT_EQ(present(flip(10, 10)), Screen::Presented::Sent);
     ExpectShown(screen, image, Fit::Whole, &p);
-    EXPECT_FALSE(copied);
 
     screen.BeginPause();
     ASSERT_EQ(present({}), Screen::Presented::Sent);
@@ -558,7 +514,7 @@ TEST_F(ScreenFit, DrawnInPlaceAtScaleOneAndWholeAfterAnythingElse) {
     ExpectShown(screen, image, Fit::Whole, &p);
 }
 
-TEST(WindowImage, OnlyXrgbSurfacesAreComparedInPlace) {
+TEST(WindowImage, OnlyXrgbSurfacesAreWrittenAsTheyAre) {
     for (auto [format, holds] : {std::pair{SDL_PIXELFORMAT_RGB888, true},
                                  {SDL_PIXELFORMAT_ARGB8888, true},
                                  {SDL_PIXELFORMAT_BGR888, false},
