@@ -15,17 +15,15 @@
     return r.json();
   };
 
-  // The player's name on the board: [board] name in the page's settings.ini.
+  // The player's name on the board: [board] name in the page's settings.ini, as the game
+  // reads it ('' until the program has read the save folder).
   const playerName = () => {
-    let text = '';
     try {
-      // The game's own call, once the program runs (it waits between frames meanwhile).
-      if (window.Module && Module.calledRun) text = Module.UTF8ToString(Module._orb_settings_text());
+      // The game's own call (the program waits between frames meanwhile).
+      if (window.Module && Module._orb_board_name) return Module.UTF8ToString(Module._orb_board_name());
     } catch (e) {
     }
-    const section = /^\[board\]\s*$([\s\S]*?)(?=^\[|(?![\s\S]))/m.exec(text);
-    const name = section && /^\s*name\s*=\s*(.*?)\s*$/m.exec(section[1]);
-    return name ? name[1] : '';
+    return '';
   };
 
   const cell = (row, text) => {
@@ -90,5 +88,8 @@
     panel.hidden = false;
     window.Module && Module.layout && Module.layout();
     show();
+    // Again once the game has read the player's name with the save folder.
+    if (!(window.Module && Module.framesShown))
+      document.addEventListener('orbiline-title', show, {once: true});
   })();
 }

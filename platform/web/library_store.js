@@ -32,9 +32,11 @@ var LibraryStore = {
       });
     },
     // Only the files the game itself writes in its save folder are ever loaded: the high
-    // scores and their unreadable copies, the settings, the two demos.
+    // scores and their unreadable copies, the settings, the two demos, and the ranked games
+    // the board has not had yet (ranked-TICKET-EXPIRES.demo, page.js).
     knownName: function(name) {
-      return /^(Dat\.dat(\.bad(\.[1-9][0-9]{0,2})?)?|settings\.ini|last\.demo|best\.demo)$/.test(name);
+      return /^(Dat\.dat(\.bad(\.[1-9][0-9]{0,2})?)?|settings\.ini|last\.demo|best\.demo|ranked-[0-9a-f]{32}-[1-9][0-9]{9}\.demo)$/
+          .test(name);
     },
     // Why a record the browser holds is not one this page wrote in its own form ('' when
     // it is): its name one of the game's, its value the bytes of a file, within the limit.

@@ -183,10 +183,12 @@
       null;
   if (fromBoard) fromBoard.catch(() => {});  // told when the program starts
   let startNote = '';
+  // Ranked play, when a board serves the page (ranked.js).
+  const ranked = window.orbilineRanked;
 
   window.Module = {
     canvas,
-    arguments: watched || fromBoard ? ['--watch', '/watch.demo'] : [],
+    arguments: watched || fromBoard ? ['--watch', '/watch.demo'] : ranked.arguments(),
     layout,
     toggleFullscreen,
     onSaved: () => {
@@ -199,6 +201,8 @@
     onPresent: () => {
       if (!Module.framesShown) {
         performance.mark('orbiline: title');
+        ranked.started(Boolean(watched || fromBoard));
+        document.dispatchEvent(new Event('orbiline-title'));
         canvas.dataset.firstFrameMs = Math.round(performance.now());
         // The site kept for offline play, once the title no longer competes for the network.
         if ('serviceWorker' in navigator) {
@@ -209,7 +213,14 @@
       Module.framesShown++;
     },
     // A watch of the board's game ends on the page's own title, not on the same watch again.
-    onEnded: () => setTimeout(() => (fromBoard ? location.replace(location.pathname) : location.reload()), 0),
+    // A ranked game is kept and sent to the board first.
+    onEnded: () => setTimeout(
+        async () => {
+          if (fromBoard) return location.replace(location.pathname);
+          await ranked.ended();
+          location.reload();
+        },
+        0),
     print: (text) => console.log(text),
     printErr: (text) => console.warn(text),
     decodedPictures: decoded,
@@ -243,7 +254,8 @@
       }
       try {
         const demo = watched ? Module.takeWatch() : null;
-        const [loaded] = await Promise.all([Promise.all(pictures), Promise.all(faces)]);
+        const [loaded] = await Promise.all(
+            [Promise.all(pictures), Promise.all(faces), watched || fromBoard ? null : ranked.beforeRun()]);
         const bytes = await demo;
         if (bytes) FS.writeFile('/watch.demo', bytes);
         performance.mark('orbiline: pictures and faces');

@@ -1,6 +1,7 @@
 // The game in a web page: the pictures the page fetched, the save folder the browser
 // keeps, then events until the game ends (the page then starts afresh). With
-// `--watch FILE` (a demo the player opened) the page plays that demo instead.
+// `--watch FILE` (a demo the player opened) the page plays that demo instead; with
+// `--ranked FILE` (the board's ticket the page took: `ID SEED MODE`) the game is ranked.
 #include <emscripten.h>
 #include <sys/stat.h>
 
@@ -8,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "app/recording.hpp"
 #include "game/core/captions.hpp"
 #include "game/core/form1.hpp"
+#include "game/fileio/small_file.hpp"
 #include "platform/input/page_keys.hpp"
 #include "platform/web/page.hpp"
 #include "platform/web/web_audio.hpp"
@@ -26,6 +30,24 @@ namespace {
 const char* const kPictures = "/game";
 const char* const kSave = "/save";
 orbiline::WebDisplay* g_display = nullptr;
+
+bool LowerHex(const std::string& s, size_t digits) {
+    return s.size() == digits && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// The ticket the page wrote for this game; none when the page has none or it is not one.
+std::optional<orbiline::RankedTicket> ReadTicket(const char* path) {
+    std::string text;
+    if (!orbiline::fileio::ReadFile(path, {256}, &text).ok) return std::nullopt;
+    std::istringstream in(text);
+    std::string id, seed, mode, rest;
+    if (!(in >> id >> seed >> mode) || (in >> rest) || !LowerHex(id, 32) || !LowerHex(seed, 16) ||
+        (mode != "normal" && mode != "endless")) {
+        std::fprintf(stderr, "orbiline: the page's ticket is not one: this game is not ranked\n");
+        return std::nullopt;
+    }
+    return orbiline::RankedTicket{id, std::stoull(seed, nullptr, 16), mode == "endless"};
+}
 }  // namespace
 
 // Called by the page as it goes away (library_store.js), while the program waits.
@@ -50,6 +72,8 @@ int main(int argc, char** argv) {
     audio.SetVolume(settings.volume);
     audio.SetMuted(settings.mute);
     const bool watching = argc == 3 && std::strcmp(argv[1], "--watch") == 0;
+    const std::optional<orbiline::RankedTicket> ticket =
+        argc == 3 && std::strcmp(argv[1], "--ranked") == 0 ? ReadTicket(argv[2]) : std::nullopt;
     orb_keys(orbiline::PageKeyScript(keys, watching).c_str());
     if (!settings.keys.empty()) {  // the page's line of key help names the player's keys
         std::string help;
@@ -72,9 +96,11 @@ int main(int argc, char** argv) {
     // The sounds follow the keys and frames in front of the recording, as in the window.
     static orbiline::GameSound sound(audio, recording.get());
     display->SetHooks(&sound);
-    // A new star field and enemy order every visit.
+    // A new star field and enemy order every visit; a ranked game's follow from its ticket,
+    // as in the window (docs/replay.md, ranked games).
     const auto seed = static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     auto form = std::make_unique<orbiline::Form1>(*display, seed * 0x9E3779B97F4A7C15ull);
+    if (ticket) form->PlayRanked(*ticket);
     recording->Listen(form->random);
     orbiline::ParseLanguage(settings.language, &form->language);
     form->Form_Load();  // start-up runs before the game is shown

@@ -3,6 +3,8 @@
 #include <emscripten.h>
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "game/fileio/replace.hpp"
 #include "game/fileio/small_file.hpp"
@@ -71,4 +73,23 @@ EMSCRIPTEN_KEEPALIVE int orb_settings_language(const char* code) {
     WindowSettings s = orbiline::LoadSettings(orbiline::web::Path(), &warnings);
     s.language = language;
     return orbiline::web::Save(s) ? 1 : 0;
+}
+
+EMSCRIPTEN_KEEPALIVE const char* orb_board_name() {
+    static std::string name;
+    std::vector<std::string> warnings;
+    name = orbiline::LoadSettings(orbiline::web::Path(), &warnings).boardName;
+    return name.c_str();
+}
+
+EMSCRIPTEN_KEEPALIVE int orb_settings_board_name(const char* name) {
+    // The page checks the name as the board would; the file takes any one-line value.
+    const std::string given = name;
+    if (given.empty() || given.find_first_of("\r\n") != std::string::npos) return 0;
+    std::vector<std::string> warnings;
+    WindowSettings s = orbiline::LoadSettings(orbiline::web::Path(), &warnings);
+    s.boardName = given;
+    if (!orbiline::web::Save(s)) return 0;
+    // Read back as the game reads it: a name the file would change is refused.
+    return orbiline::LoadSettings(orbiline::web::Path(), &warnings).boardName == given ? 1 : 0;
 }

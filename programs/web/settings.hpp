@@ -21,4 +21,8 @@ const char* orb_settings_text();
 int orb_settings_save(const char* text);
 // Sets the game's language ("ja" or "en") in the settings file: 1 saved, 0 refused.
 int orb_settings_language(const char* code);
+// The player's name on the board: [board] name ("" when none).
+const char* orb_board_name();
+// Sets [board] name in the settings file: 1 saved, 0 refused.
+int orb_settings_board_name(const char* name);
 }

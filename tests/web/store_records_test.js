@@ -37,8 +37,10 @@ const check = (ok, what) => {
   if (!ok) failures++;
 };
 
-const good =
-    ['Dat.dat', 'Dat.dat.bad', 'Dat.dat.bad.1', 'Dat.dat.bad.999', 'settings.ini', 'last.demo', 'best.demo'];
+const good = [
+  'Dat.dat', 'Dat.dat.bad', 'Dat.dat.bad.1', 'Dat.dat.bad.999', 'settings.ini', 'last.demo', 'best.demo',
+  'ranked-0123456789abcdef0123456789abcdef-1765735445.demo'
+];
 // [key, value, what the line must say]
 const hostile = [
   ['Dat.dat', 42, 'a number'],
@@ -67,6 +69,14 @@ const hostile = [
   ['Dat.dat\n', bytes(3), 'not a file of the game'],
   ['Dat.dat\u0000x', bytes(3), 'not a file of the game'],
   ['DAT.DAT', bytes(3), 'not a file of the game'],
+  // A ranked game the board has not had yet: its whole ticket and its expiry, nothing else.
+  ['ranked-0123456789ABCDEF0123456789abcdef-1765735445.demo', bytes(3), 'not a file of the game'],
+  ['ranked-0123456789abcdef-1765735445.demo', bytes(3), 'not a file of the game'],
+  ['ranked-0123456789abcdef0123456789abcdef.demo', bytes(3), 'not a file of the game'],
+  ['ranked-0123456789abcdef0123456789abcdef-0765735445.demo', bytes(3), 'not a file of the game'],
+  ['ranked-0123456789abcdef0123456789abcdef-1765735445.demo/x', bytes(3), 'not a file of the game'],
+  ['ranked-../0123456789abcdef0123456789ab-1765735445.demo', bytes(3), 'not a file of the game'],
+  ['ranked-0123456789abcdef0123456789abcdef-1765735445.demo', 'text', 'a string'],
   [7, bytes(3), 'a number key'],
   [['Dat.dat'], bytes(3), 'an array key'],
   [new ArrayBuffer(4), bytes(3), 'an ArrayBuffer key'],
