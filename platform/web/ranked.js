@@ -205,6 +205,7 @@ window.orbilineRanked = (() => {
   const awaitVerdict = async (id) => {
     show(result, element('span', 'Sent to the board as game ' + id + '; its verdict is coming…'));
     result.dataset.game = id;
+    delete result.dataset.verdict;
     const end = Date.now() + 60000;
     for (let delay = 250; Date.now() < end; delay = Math.min(delay * 2, 2000)) {
       await new Promise((r) => setTimeout(r, delay));
