@@ -10,7 +10,12 @@
 
     tools/web_figures.py build-web/site [build/orbiline]
 
-The native game is skipped when its binary or Xvfb is missing."""
+The native game is skipped when its binary or Xvfb is missing. With `--ranked`, only the
+longest frame of a ranked game in the page against an unranked one, in one run, against a
+real orbiline-board on 127.0.0.1 serving the site (its ticket, submission and verdict
+requests on the way):
+
+    tools/web_figures.py build-web/site --ranked build/orbiline-board build/orbiline-verify"""
 import gzip
 import os
 import re
@@ -23,6 +28,7 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "web"))
 site = sys.argv[1]
+ranked = sys.argv[3:5] if len(sys.argv) > 4 and sys.argv[2] == "--ranked" else None
 native = (
     sys.argv[2] if len(sys.argv) > 2 else os.path.join(os.path.dirname(__file__), "..", "build", "orbiline")
 )
@@ -281,4 +287,66 @@ def main():
         d.quit()
 
 
-main()
+def ranked_frames(board_bin, verifier):
+    """The longest frame of a game in the page, in play and on the title after it (where a
+    ranked game's verdict is asked for), unranked then ranked, against one board."""
+    import board_page_test as B
+
+    class Args:
+        pass
+
+    args = Args()
+    args.board, args.verifier = os.path.abspath(board_bin), os.path.abspath(verifier)
+    args.site, args.memory, args.work = site, "256", tempfile.mkdtemp()
+    P.SITE, P.WORK = site, args.work
+    board = B.Board(args, args.work)
+    d = P.browser(tempfile.mkdtemp(dir=args.work))
+    # Every frame's interval, on the page's own clock.
+    probe = """
+        window.orbGaps = []; let last = 0; const shown = Module.onPresent;
+        Module.onPresent = () => { const t = performance.now(); if (last) orbGaps.push(t - last); last = t; shown(); };"""
+    try:
+        d.get(board.base + "/")
+        P.wait_for("the title", lambda: P.frames(d) > 0, 30)
+        d.execute_script(
+            "const at = Module.allocateUTF8('Figures'); Module._orb_settings_board_name(at); Module._free(at);"
+            "return Module.keepSaves()"
+        )
+        for mode in ("unranked", "ranked"):
+            if mode == "ranked":
+                d.execute_script("sessionStorage.setItem('orbiline-ranked', 'normal')")
+            d.refresh()
+            P.wait_for("the title", lambda: P.frames(d) > 0, 30)
+            time.sleep(1)
+            d.execute_script(probe)
+            P.play_to_game_over(d)
+            play = d.execute_script("return orbGaps")
+            B.end_game(d)
+            d.execute_script(probe)
+            time.sleep(10)  # the title, where a ranked game's verdict comes
+            title = d.execute_script("return orbGaps")
+            verdict = B.text(d, "ranked-result") or "(no verdict: unranked)"
+            play.sort()
+            print(
+                "%s: in play %d frames, median / p99 / longest %.1f / %.1f / %.1f ms; on the title after it "
+                "(10 s): longest %.1f ms; %s"
+                % (
+                    mode,
+                    len(play),
+                    statistics.median(play),
+                    play[int(0.99 * (len(play) - 1))],
+                    play[-1],
+                    max(title),
+                    verdict,
+                ),
+                flush=True,
+            )
+    finally:
+        d.quit()
+        board.stop()
+
+
+if ranked:
+    ranked_frames(*ranked)
+else:
+    main()
