@@ -19,6 +19,8 @@ var LibraryStore = {
       Module.keepSaves = () => typeof indexedDB === 'undefined' ? Promise.resolve() : STORE.persist();
       Module.keepWatch = STORE.keepWatch;
       Module.takeWatch = STORE.takeWatch;
+      // For a closing page's last files (ranked.js): kept where a closing page can still write.
+      Module.keepClosing = STORE.writeJournal;
       // A reload or a closed tab ends the game as a closed window does: its recording
       // completed, and what the browser has not kept yet kept at once (the page cannot
       // wait for IndexedDB here).

@@ -270,6 +270,24 @@ window.orbilineRanked = (() => {
     kept.dataset.kept = offered.length;
   };
 
+  // The recording of this ranked game when it is one the board can rank: played under this
+  // ticket to game over or stage clear (null otherwise).
+  let ending = false;  // the game's own end is keeping and sending it
+  const finished = () => {
+    let bytes = null;
+    try {
+      bytes = Module.FS.readFile('/save/last.demo');
+    } catch (e) {
+      return null;
+    }
+    const text = new TextDecoder().decode(bytes);
+    return new RegExp('^ticket ' + ticket.ticket + ' ', 'm').test(text) &&
+            /^# end: (game over|stage cleared) /m.test(text) ?
+        bytes :
+        null;
+  };
+  const keptFile = () => 'ranked-' + ticket.ticket + '-' + Math.floor(ticket.expires / 1000) + '.demo';
+
   // ---- the line of ranked play -----------------------------------------------------------
   const play = (mode) => {
     sessionStorage.setItem(modeKey, mode);
@@ -371,18 +389,28 @@ window.orbilineRanked = (() => {
         show(result, element('span', last.line));
       }
       offerKept();
+      // A page closed at the game's last box (its scores saved, its recording complete) keeps
+      // the game for the board too: offered at the next start. Run after the store's own
+      // pagehide, which completes the recording.
+      window.addEventListener('pagehide', () => {
+        if (!ticket || ending || !Module.keepClosing) return;
+        const bytes = finished();
+        if (!bytes) return;
+        try {
+          Module.FS.writeFile('/save/' + keptFile(), bytes);
+        } catch (e) {
+          return;
+        }
+        Module.keepClosing();
+      });
     },
     // The game has ended: a ranked one is kept, then sent; true when it was ranked.
     ended: async () => {
       if (!ticket) return false;
-      let bytes = null;
-      try {
-        bytes = Module.FS.readFile('/save/last.demo');
-      } catch (e) {
-      }
-      const text = bytes ? new TextDecoder().decode(bytes.subarray(0, 4096)) : '';
-      if (!new RegExp('^ticket ' + ticket.ticket + ' ', 'm').test(text)) return false;
-      const file = 'ranked-' + ticket.ticket + '-' + Math.floor(ticket.expires / 1000) + '.demo';
+      ending = true;
+      const bytes = finished();
+      if (!bytes) return false;
+      const file = keptFile();
       Module.FS.writeFile('/save/' + file, bytes);
       await Module.keepSaves();
       show(result, element('span', 'Sending the game to the board…'));

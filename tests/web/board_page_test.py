@@ -34,6 +34,7 @@ from page_test import (  # noqa: E402
     browser,
     close_message_boxes,
     frames,
+    message_box,
     play_to_game_over,
     replay_score,
     save_file,
@@ -316,6 +317,33 @@ def main():
             and not text(d, "ranked-kept"),
             "the offered game is sent once the board is back and verified with the native score: %r, %s"
             % (game, score),
+        )
+
+        # A page closed at the game's last box (the scores saved) keeps the game for the board.
+        wait_for("a ranked ticket", lambda: data(d, "ranked", "ranked") == "normal", 20)
+        play_to_game_over(d)
+        _, opened = message_box(d)
+        ActionChains(d).send_keys(Keys.ENTER).perform()
+        wait_for(
+            "the last box", lambda: message_box(d)[1] == opened + 1 and message_box(d)[0] is not None, 30
+        )
+        log.extend(d.get_log("browser"))
+        d.refresh()
+        wait_for("the title", lambda: frames(d) > 0, 30)
+        line = wait_for(
+            "the offer", lambda: "Send it" in text(d, "ranked-kept") and text(d, "ranked-kept"), 30
+        )
+        kept = kept_files(d)
+        d.find_element(By.XPATH, "//span[@id='ranked-kept']/button[text()='Send it']").click()
+        status = verdict_shown(d)
+        game = board.game(int(data(d, "ranked-result", "game"))) or {}
+        check(
+            len(kept) == 1
+            and status == "verified"
+            and game.get("status") == "verified"
+            and not kept_files(d),
+            "a page closed at the game's last box keeps it, offered and verified: %r, %r, %r"
+            % (kept, line, game),
         )
         severe = [
             e
