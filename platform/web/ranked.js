@@ -227,15 +227,17 @@ window.orbilineRanked = (() => {
     show(result, element('span', 'Sent to the board as game ' + id + '; its verdict is not in yet.'));
   };
 
+  // One send at a time: the offer is taken away meanwhile, and made again for what is left.
   const sendKept = async (game) => {
+    show(document.getElementById('ranked-kept'));
     show(result, element('span', 'Sending the kept game to the board…'));
     const sent = await send(game.file);
+    offerKept();
     if (sent.id) {
       await awaitVerdict(sent.id);
     } else {
       show(result, element('span', sent.line));
     }
-    offerKept();
   };
   // The kept games: offered while their tickets last, dropped with a line after.
   const offerKept = async () => {
