@@ -38,6 +38,8 @@ public:
     // The keys read as `keys` says (they stay the caller's).
     FrontEnd(const Clock& clock, Backend& backend, const KeyBindings& keys)
         : clock_(clock), backend_(backend), keys_(&keys) {}
+    // The keys given by SetKeys before the first input comes.
+    FrontEnd(const Clock& clock, Backend& backend) : clock_(clock), backend_(backend) {}
     void SetKeys(const KeyBindings& keys) { keys_ = &keys; }
     // The game's window and who gets its keys and ticks.
     void Attach(Window& window, EventHandler& handler) {
@@ -87,7 +89,7 @@ private:
 
     const Clock& clock_;
     Backend& backend_;
-    const KeyBindings* keys_;
+    const KeyBindings* keys_ = nullptr;
     Window* window_ = nullptr;
     EventHandler* handler_ = nullptr;
     KeyCombiner held_;

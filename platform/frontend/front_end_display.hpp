@@ -31,8 +31,8 @@ public:
     bool MuteNoticeShown() const { return front_.NoticeLasts(); }
 
 protected:
-    // The keys read as `keys` says (a member of the display: only its address is kept here).
-    explicit FrontEndDisplay(const KeyBindings& keys) : front_(*this, *this, keys) {}
+    // The display hands its keys to front_ (SetKeys) once they are constructed.
+    FrontEndDisplay() : front_(*this, *this) {}
     bool Changed() override { return tracker_.Changed(*window_); }
 
     Window* window_ = nullptr;

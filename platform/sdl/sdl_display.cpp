@@ -51,7 +51,8 @@ static_assert(SameButton(pad::kSouth, SDL_CONTROLLER_BUTTON_A) &&
 
 }  // namespace
 
-SdlDisplay::SdlDisplay(WindowOptions options) : FrontEndDisplay(keymap_), options_(std::move(options)) {
+SdlDisplay::SdlDisplay(WindowOptions options) : options_(std::move(options)) {
+    front_.SetKeys(keymap_);
     std::vector<std::string> warnings;
     settings_ = stored_ = LoadSettings(options_.settingsPath, &warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "orbiline: %s\n", w.c_str());

@@ -13,7 +13,9 @@
 namespace orbiline {
 
 WebDisplay::WebDisplay(std::string pictures, std::string save)
-    : FrontEndDisplay(keymap_), pictures_(std::move(pictures)), save_(std::move(save)) {}
+    : pictures_(std::move(pictures)), save_(std::move(save)) {
+    front_.SetKeys(keymap_);
+}
 
 void WebDisplay::MsgBox(const std::string& text) {
     // A box that follows a box of the same frame with no pump between comes at the game's
