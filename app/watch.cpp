@@ -290,15 +290,7 @@ int Report(const std::string& message, int status) {
 
 }  // namespace
 
-std::string WatchedBoxText(const std::string& text) {
-    // The first box at a game's end says the score is being saved; a watch saves nothing.
-    if (text == CaptionsFor(Language::English).saving)
-        return "The game ends here: its score was ranked and saved when it was played (watching saves "
-               "nothing)";
-    if (text == CaptionsFor(Language::Japanese).saving)
-        return "ゲーム終了: スコアはプレイしたときにランキング処理して保存されました（再生では保存しません）";
-    return text;
-}
+std::string WatchedBoxText(const std::string& text) { return WatchedMessage(text); }
 
 int Watch(const Options& options) {
     replay::Demo demo;

@@ -45,4 +45,13 @@ bool ParseLanguage(const std::string& code, Language* out) {
 
 const char* LanguageCode(Language language) { return language == Language::English ? "en" : "ja"; }
 
+std::string WatchedMessage(const std::string& text) {
+    if (text == kEnglish.saving)
+        return "The game ends here: its score was ranked and saved when it was played (watching saves "
+               "nothing)";
+    if (text == kJapanese.saving)
+        return "ゲーム終了: スコアはプレイしたときにランキング処理して保存されました（再生では保存しません）";
+    return text;
+}
+
 }  // namespace orbiline

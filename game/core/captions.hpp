@@ -24,4 +24,8 @@ const Captions& CaptionsFor(Language language);
 bool ParseLanguage(const std::string& code, Language* out);
 const char* LanguageCode(Language language);
 
+// One of the game's messages as a watched recording shows it: the game's own words, but
+// where they would say that the score is saved now (a watch saves nothing).
+std::string WatchedMessage(const std::string& text);
+
 }  // namespace orbiline

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/replay/replay.hpp"
+#include "game/core/captions.hpp"
 #include "game/core/form1.hpp"
 #include "game/fileio/paths.hpp"
 #include "game/scores/scorefile.hpp"
@@ -71,10 +72,11 @@ public:
         HeadlessDisplay::MsgBox(text);
         if (window()) Compose(shown_);
         Present();
+        const std::string watched = WatchedMessage(text);
         if (shown_.Empty() || !window())
-            orb_msgbox(text.c_str());
+            orb_msgbox(watched.c_str());
         else
-            ShowMessageBox(shown_, PlayfieldRect(*window()), window()->Caption, text, text_);
+            ShowMessageBox(shown_, PlayfieldRect(*window()), window()->Caption, watched, text_);
         origin_ = -1;  // the game waited for the box: the clock starts again from here
     }
 

@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""The page's captions where the window's are: a native recording watched in the page up to
-its first end-of-game box, its side panel's captions (the score, the chain, the high scores
-beside the box, the mode) against the frame the native replay tool composes. The two text
-engines differ in their anti-aliasing, never in where the ink stands: each caption's ink
-spans the same columns and rows (within a pixel) and weighs about the same.
+"""The page's captions where the window's are: a game nobody plays, up to its first end-of-game
+box, its side panel's captions (the score, the chain, the high scores beside the box, the
+mode) against the frame the native replay tool composes for the committed recording of such
+a game. The two text engines differ in their anti-aliasing, never in where the ink stands:
+each caption's ink spans the same columns and rows (within a pixel) and weighs about the
+same. A watched recording's first box at its end says that watching saves nothing.
 
     page_captions_test.py SITE_DIR ORBILINE_REPLAY DEMO_DIR WORK_DIR
 """
@@ -14,7 +15,9 @@ import sys
 import tempfile
 
 from PIL import Image
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
 
 import page_test as pt
 
@@ -26,7 +29,7 @@ CAPTIONS = [
     ("the high scores", (200, 190, 285, 262)),
     ("the mode", (197, 290, 292, 316)),
 ]
-DEMO = "endings_gameover"
+WATCHED = "endings_gameover"
 
 
 def ink(image, box, x_from=0):
@@ -55,6 +58,16 @@ def box_right_edge(image, y, x_inside):
     return 0
 
 
+def native_last_frame(replay, site, demo, work):
+    """The frame the native replay tool composes last for a demo: the game's end."""
+    folder = tempfile.mkdtemp(dir=work)
+    for name in ("wind.gif", "title.gif", "title2.gif"):
+        shutil.copy(os.path.join(site, name), folder)
+    pngs = os.path.join(folder, "png")
+    subprocess.run([replay, "--folder", folder, "--png", pngs, demo], check=True, stdout=subprocess.DEVNULL)
+    return Image.open(os.path.join(pngs, max(os.listdir(pngs)))).convert("RGB")
+
+
 def main():
     site, replay, demos, work = sys.argv[1:5]
     pt.SITE, pt.REPLAY, pt.DEMOS, pt.WORK = site, replay, demos, work
@@ -64,34 +77,41 @@ def main():
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
 
-    # The recording with the high-score table it was made on, for both.
-    table = open(os.path.join(demos, DEMO + ".Dat.dat")).read().strip().split(",")
-    demo = os.path.join(work, DEMO + ".demo")
-    with open(demo, "w") as f:
-        f.write(open(os.path.join(demos, DEMO + ".demo")).read() + "scores %s %s %s\n" % tuple(table))
-
-    # The native frame the game ends on: the picture under the first box.
-    folder = os.path.join(work, "native")
-    os.makedirs(folder)
-    for name in ("wind.gif", "title.gif", "title2.gif"):
-        shutil.copy(os.path.join(site, name), folder)
-    pngs = os.path.join(work, "png")
-    subprocess.run([replay, "--folder", folder, "--png", pngs, demo], check=True, stdout=subprocess.DEVNULL)
-    native = Image.open(os.path.join(pngs, max(os.listdir(pngs)))).convert("RGB")
+    # A game in endless mode that nobody plays, as the committed recording has it: it ends by
+    # itself, with the same captions whenever it started (a score of 0 and an empty table).
+    native = native_last_frame(replay, site, os.path.join(demos, "sitting_duck.demo"), work)
+    # A recording with the high-score table it was made on, to be watched.
+    table = open(os.path.join(demos, WATCHED + ".Dat.dat")).read().strip().split(",")
+    watched = os.path.join(work, WATCHED + ".demo")
+    with open(watched, "w") as f:
+        f.write(open(os.path.join(demos, WATCHED + ".demo")).read() + "scores %s %s %s\n" % tuple(table))
 
     server = pt.serve(site)
     d = pt.browser(tempfile.mkdtemp(dir=work))
     try:
         d.get("http://127.0.0.1:%d/" % server.server_port)
         pt.wait_for("the title", lambda: pt.frames(d) > 0, 30)
-        d.execute_script("window.orbilineBeforeWatch = 1")
-        d.find_element(By.ID, "watch").send_keys(demo)
-        pt.wait_for("the watch to start", lambda: d.execute_script("return !window.orbilineBeforeWatch"), 20)
-        pt.wait_for("the first box at the end", lambda: pt.message_box(d)[0] is not None, 120)
+        ActionChains(d).send_keys(Keys.ARROW_DOWN).pause(0.3).key_down("z").pause(0.5).key_up("z").perform()
+        pt.wait_for("the first box at the game's end", lambda: pt.message_box(d)[0] is not None, 180)
         page = pt.canvas_image(d)
+
+        # A watched game's first box at its end.
+        d.get("about:blank")
+        d.get("http://127.0.0.1:%d/" % server.server_port)
+        pt.wait_for("the title again", lambda: pt.frames(d) > 0, 30)
+        d.execute_script("window.orbilineBeforeWatch = 1")
+        d.find_element(By.ID, "watch").send_keys(watched)
+        pt.wait_for("the watch to start", lambda: d.execute_script("return !window.orbilineBeforeWatch"), 20)
+        pt.wait_for("the watched game's first box", lambda: pt.message_box(d)[0] is not None, 120)
+        watched_box = pt.message_box(d)[0]
     finally:
         d.quit()
         server.shutdown()
+    # The game's words there say that the score is saved; a watch saves nothing, as in the window.
+    pt.check(
+        "セーブします" not in watched_box and "再生では保存しません" in watched_box,
+        "the watched game's first box says that watching saves nothing: %r" % watched_box,
+    )
     page.save(os.path.join(work, "page-first-box.png"))
     native.save(os.path.join(work, "native-last-frame.png"))
     pt.check(
