@@ -27,9 +27,8 @@ run:
 
 # Everything but the tests labelled slow (real windows, the package, the WebAssembly build
 # and its replays, the page in a browser, the fuzzers), which make test runs.
-# From a warm build on the 2-core machine (2026-12-14): 8 min 37 s of wall time at load 21-23
-# (seven builds sharing the two cores), using 150 s of CPU (86 s user, 63 s system), so under
-# 3 minutes when the machine is otherwise idle; the idle figure itself is still to be taken.
+# From a warm build on the 2-core machine, otherwise idle (2026-12-14, 446 tests): 78 s of wall
+# time, 67 s user and 47 s system CPU.
 check:
 	tools/install-deps.sh play test board
 	$(call CONFIGURE,$(BUILD_DIR),$(WITH_TESTS))
