@@ -15,16 +15,7 @@ fail() {
 }
 . "$(dirname "$0")/xsession.sh"
 x_session 1920x1080x24 xdotool import convert openbox xprop
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-trap 'kill "$wm_pid" 2>/dev/null; x_session_end' EXIT
-# A game mapped before the window manager runs is managed late, or not at all.
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not take the screen"
+x_window_manager
 
 app="$work/app"
 mkdir -p "$app" "$XDG_CONFIG_HOME/orbiline"

@@ -32,28 +32,6 @@ for _ in $(seq 100); do
 done
 [ -n "$url" ] || fail "the board did not say where it listens: $(cat "$work/board.log")"
 
-wait_end() {  # SECONDS what -> $status
-    status=
-    for _ in $(seq $((10 * $1))); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$2: still running after $1 s"
-}
-
-# The game's message box is up: its title bar's blue fills a strip of the window.
-box_up() {
-    timeout 10 import -window "$win" "$work/box.png" 2>/dev/null || return 1
-    local n
-    n=$(convert "$work/box.png" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" \
-        -format "%[fx:int(mean*w*h+0.5)]" info: 2>/dev/null)
-    [ "${n:-0}" -gt 1000 ]
-}
 wait_box() {  # NAME: the box's picture kept as $work/NAME.png
     for _ in $(seq 900); do
         kill -0 "$game_pid" 2>/dev/null || fail "the game ended before box $1: $(cat "$work/game.log")"

@@ -24,30 +24,6 @@ pictures() {  # a fresh folder holding the pictures only
 }
 
 
-wait_end() {  # SECONDS what -> $status
-    status=
-    for _ in $(seq $((10 * $1))); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$2: still running after $1 s"
-}
-
-# The game's message box is up in the window: its title bar's blue fills a strip of it.
-box_up() {
-    # A capture of a window that goes away meanwhile may never return.
-    timeout 10 import -window "$win" "$work/box.png" 2>/dev/null || return 1
-    local n
-    n=$(convert "$work/box.png" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" \
-        -format "%[fx:int(mean*w*h+0.5)]" info: 2>/dev/null)
-    last_count=${n:-none}
-    [ "${n:-0}" -gt 1000 ]
-}
 
 # Waits (up to a minute) for a box, keeps its picture as $work/boxN.png; sets boxes.
 boxes=0

@@ -16,20 +16,6 @@ fail() {
 . "$(dirname "$0")/xsession.sh"
 x_session 640x480x24 xdotool xwininfo pgrep openbox xprop
 
-wait_end() {  # SECONDS what -> $status
-    status=
-    for _ in $(seq $((10 * $1))); do
-        if ! kill -0 "$game_pid" 2>/dev/null; then
-            wait "$game_pid"
-            status=$?
-            game_pid=
-            return 0
-        fi
-        sleep 0.1
-    done
-    fail "$2: still running after $1 s"
-}
-
 # Top-level windows named Orbiline. xwininfo, not xdotool: xdotool's search never lists the
 # start-up box (a window without WM_CLASS), though it names it when given its id.
 game_windows() {
@@ -77,15 +63,7 @@ done
 # 2. The window destroyed by another client in play, several times over (it ended only now
 #    and then before), under a window manager as players have one: without it the hang did
 #    not come here, with openbox it came by the second try.
-openbox >"$work/openbox.log" 2>&1 &
-wm_pid=$!
-trap 'kill "$wm_pid" 2>/dev/null; x_session_end' EXIT
-for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-    kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
-    sleep 0.1
-done
-xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || fail "openbox did not take the screen"
+x_window_manager
 mkdir -p "$work/app"
 cp "$asset_dir"/wind.gif "$asset_dir"/title.gif "$asset_dir"/title2.gif "$work/app/"
 cp "$game_bin" "$work/app/orbiline"

@@ -4,9 +4,17 @@
 #   x_session WxHxD [TOOL...]   checks that Xvfb and the TOOLs are there, makes $work, starts
 #                               Xvfb and exports DISPLAY; the game started later goes in
 #                               $game_pid, which is killed at exit too.
+#   x_window_manager            starts openbox and waits until it has taken the screen (a game
+#                               mapped before the window manager runs is managed late, or not
+#                               at all).
+#   x_wait_window [PATTERN]     waits for a window; sets win.
+#   wait_end SECONDS WHAT       waits for $game_pid to end; sets status.
+#   box_up                      whether the game's message box shows in $win (its picture
+#                               kept as $work/box.png, the blue pixels counted in last_count).
 
 x_session_end() {
     [ -n "${game_pid:-}" ] && kill "$game_pid" 2>/dev/null
+    [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
     [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null
     rm -rf "$work"
 }
@@ -26,6 +34,7 @@ x_session() {
     export XDG_CONFIG_HOME="$work/config"
     xvfb_pid=
     game_pid=
+    wm_pid=
     trap x_session_end EXIT
     # A free display number, chosen by the server itself. -noreset: by default the server
     # resets whenever its last client leaves (a game ended, an xdotool call done), and a game
@@ -53,4 +62,40 @@ x_wait_window() {  # [PATTERN]
         sleep 0.1
     done
     fail "no window \"$pattern\" appeared"
+}
+
+x_window_manager() {
+    openbox >"$work/openbox.log" 2>&1 &
+    wm_pid=$!
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        kill -0 "$wm_pid" 2>/dev/null || fail "openbox did not start: $(cat "$work/openbox.log")"
+        sleep 0.1
+    done
+    fail "openbox did not take the screen"
+}
+
+wait_end() {  # SECONDS what -> $status
+    status=
+    for _ in $(seq $((10 * $1))); do
+        if ! kill -0 "$game_pid" 2>/dev/null; then
+            wait "$game_pid"
+            status=$?
+            game_pid=
+            return 0
+        fi
+        sleep 0.1
+    done
+    fail "$2: still running after $1 s"
+}
+
+# The game's message box is up in the window: its title bar's blue fills a strip of it.
+box_up() {
+    # A capture of a window that goes away meanwhile may never return.
+    timeout 10 import -window "$win" "$work/box.png" 2>/dev/null || return 1
+    local n
+    n=$(convert "$work/box.png" -fill black +opaque "rgb(10,36,106)" -fill white -opaque "rgb(10,36,106)" \
+        -format "%[fx:int(mean*w*h+0.5)]" info: 2>/dev/null)
+    last_count=${n:-none}
+    [ "${n:-0}" -gt 1000 ]
 }
