@@ -230,28 +230,27 @@ Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas
         whole = true;
     }
     // What the window shows is compared with the picture where it may have changed: only
-    // what differs is enlarged into the window's image and sent.
+    // what differs, row by row, is enlarged into the window's image; each area's rectangle
+    // around it is sent.
+    if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
+        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));  // the black bars
     std::vector<SDL_Rect> changed;
+    auto put = [&](const std::vector<RowSpan>& spans) {
+        for (const RowSpan& s : spans)
+            std::memcpy(shown_.Row(s.y) + s.x0, picture->Row(s.y) + s.x0, (s.x1 - s.x0) * sizeof(Color));
+        const SDL_Rect w = CopyPlaced(*picture, spans, out, place);
+        if (w.w > 0) changed.push_back(w);
+    };
     if (whole) {
-        changed.assign(1, SDL_Rect{0, 0, cw, ch});
+        put(SpansOf({0, 0, cw, ch}));
     } else {
         for (const PixelBox& area : areas) {
-            const SDL_Rect r = ChangedRect(RowsOf(shown_), RowsOf(*picture), ch, area);
-            if (r.w > 0) changed.push_back(r);
+            const PixelBox in{std::max(area.X0, 0), std::max(area.Y0, 0), std::min(area.X1, cw),
+                              std::min(area.Y1, ch)};
+            put(ChangedSpans(RowsOf(shown_), RowsOf(*picture), in));
         }
         if (changed.empty()) return Presented::Nothing;
     }
-    // Black bars only exist when the window is larger than the enlarged image.
-    if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
-        SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));
-    std::vector<SDL_Rect> written;
-    for (const SDL_Rect& r : changed) {
-        for (int y = r.y; y < r.y + r.h; ++y)
-            std::memcpy(shown_.Row(y) + r.x, picture->Row(y) + r.x, r.w * sizeof(Color));
-        const SDL_Rect w = CopyPlaced(*picture, r, out, place);
-        if (w.w > 0) written.push_back(w);
-    }
-    changed = std::move(written);
     // Only the changed rectangles go to the X server (the title's picture changes a
     // hundred times a second, play's field thirty; the rest of the window stays).
     bool sent;

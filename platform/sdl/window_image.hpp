@@ -5,6 +5,7 @@
 #include <SDL2/SDL_rect.h>
 
 #include <cstddef>
+#include <vector>
 
 #include "game/render/surface.hpp"
 #include "platform/compose/compose.hpp"
@@ -58,12 +59,25 @@ inline ColorRows RowsOf(const Surface& s) { return {s.Pixels().data(), s.Width()
 bool HoldsColors(const SDL_Surface* s);
 ColorRows RowsOf(const SDL_Surface* s);
 
-// The smallest rectangle holding every pixel of `area` in which two images of height h
-// differ (empty when they are equal there; the area's full width when most rows differ).
-SDL_Rect ChangedRect(ColorRows a, ColorRows b, int h, const PixelBox& area);
+// The pixels [x0, x1) of row y.
+struct RowSpan {
+    int y, x0, x1;
+    bool operator==(const RowSpan&) const = default;
+};
+// Every row of `r`, whole.
+std::vector<RowSpan> SpansOf(const SDL_Rect& r);
+// The rows of `area` in which two images differ, each from its first differing pixel to its
+// last (none when they are equal there).
+std::vector<RowSpan> ChangedSpans(ColorRows a, ColorRows b, const PixelBox& area);
 
-// Copies `rect` of `image` into `out` as `place` says, clipped to `out`, in out's pixel
-// format; returns the part of `out` written (empty when none).
-SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out, const Placement& place);
+// Copies the spans of `image` into `out` as `place` says, clipped to `out`, in out's pixel
+// format; returns the smallest rectangle of `out` holding what was written (empty when
+// nothing). A span drawn alone shows exactly as it does in the whole picture.
+SDL_Rect CopyPlaced(const Surface& image, const std::vector<RowSpan>& spans, SDL_Surface* out,
+                    const Placement& place);
+inline SDL_Rect CopyPlaced(const Surface& image, const SDL_Rect& rect, SDL_Surface* out,
+                           const Placement& place) {
+    return CopyPlaced(image, SpansOf(rect), out, place);
+}
 
 }  // namespace orbiline

@@ -225,13 +225,11 @@ TEST(WindowImage, CopyEnlargesClipsAndConvertsExactly) {
     }
 }
 
-// Drawing only the changed parts at a factor that is not whole leaves the screen exactly as
-// drawing the whole new picture: no stale strip, no seam, nothing written outside the parts.
-TEST(WindowImage, PartsAtASharpFitMatchTheWholePicture) {
-    const int w = 29, h = 23, outW = 97, outH = 61;  // 61/23: 2.65 screen pixels to one
-    const Placement place = PlaceImage(w, h, outW, outH, Fit::Sharp);
-    ASSERT_EQ(place.h, outH);
-    ASSERT_NE(place.w % w, 0);
+// Drawing only the changed parts, as rectangles or as the rows that differ, leaves the screen
+// exactly as drawing the whole new picture: no stale strip, no seam, nothing changed unsent,
+// at a factor that is not whole (2.65 screen pixels to one), a whole one, and shrunk.
+TEST(WindowImage, PartsMatchTheWholePicture) {
+    const int w = 29, h = 23;
     const Surface before = RandomImage(w, h, 4);
     Surface after = before;
     const std::vector<SDL_Rect> parts = {
@@ -239,32 +237,48 @@ TEST(WindowImage, PartsAtASharpFitMatchTheWholePicture) {
     for (const SDL_Rect& r : parts)
         for (int y = r.y; y < r.y + r.h; ++y)
             for (int x = r.x; x < r.x + r.w; ++x) after.SetPixel(x, y, after.Pixel(x, y) ^ 0x808080);
-    auto surface = [&] {
-        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, outW, outH, 32, SDL_PIXELFORMAT_RGB888);
-        SDL_FillRect(s, nullptr, 0);
-        return s;
+    const std::vector<RowSpan> rows = ChangedSpans(RowsOf(before), RowsOf(after), {0, 0, w, h});
+    struct Case {
+        const char* what;
+        int outW, outH;
+        Placement place;
     };
-    SDL_Surface* updated = surface();
-    SDL_Surface* fresh = surface();
-    CopyPlaced(before, {0, 0, w, h}, updated, place);
-    std::vector<SDL_Rect> written;
-    for (const SDL_Rect& r : parts) written.push_back(CopyPlaced(after, r, updated, place));
-    CopyPlaced(after, {0, 0, w, h}, fresh, place);
-    SDL_Surface* old = surface();
-    CopyPlaced(before, {0, 0, w, h}, old, place);
-    for (int y = 0; y < outH; ++y)
-        for (int x = 0; x < outW; ++x) {
-            ASSERT_EQ(ReadPixel(updated, x, y), ReadPixel(fresh, x, y)) << "at " << x << "," << y;
-            // Where the two pictures differ on the screen, a written part covers it.
-            if (ReadPixel(old, x, y) == ReadPixel(fresh, x, y)) continue;
-            bool covered = false;
-            for (const SDL_Rect& r : written)
-                covered |= x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-            ASSERT_TRUE(covered) << "changed but not sent at " << x << "," << y;
-        }
-    SDL_FreeSurface(updated);
-    SDL_FreeSurface(fresh);
-    SDL_FreeSurface(old);
+    const Case cases[] = {
+        {"sharp", 97, 61, PlaceImage(w, h, 97, 61, Fit::Sharp)},
+        {"whole factor 2, off centre", 61, 50, PlaceImage(w, h, 61, 50)},
+        {"sharp, shrunk", 17, 13, PlaceImage(w, h, 17, 13, Fit::Sharp)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto surface = [&](const Surface& image) {
+            SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, c.outW, c.outH, 32, SDL_PIXELFORMAT_RGB888);
+            SDL_FillRect(s, nullptr, 0);
+            CopyPlaced(image, {0, 0, w, h}, s, c.place);
+            return s;
+        };
+        SDL_Surface* old = surface(before);
+        SDL_Surface* fresh = surface(after);
+        SDL_Surface* byRects = surface(before);
+        SDL_Surface* byRows = surface(before);
+        std::vector<SDL_Rect> written;
+        for (const SDL_Rect& r : parts) written.push_back(CopyPlaced(after, r, byRects, c.place));
+        const SDL_Rect rowsWritten = CopyPlaced(after, rows, byRows, c.place);
+        auto in = [](const SDL_Rect& r, int x, int y) {
+            return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+        };
+        for (int y = 0; y < c.outH; ++y)
+            for (int x = 0; x < c.outW; ++x) {
+                ASSERT_EQ(ReadPixel(byRects, x, y), ReadPixel(fresh, x, y)) << "rects, at " << x << "," << y;
+                ASSERT_EQ(ReadPixel(byRows, x, y), ReadPixel(fresh, x, y)) << "rows, at " << x << "," << y;
+                // Where the two pictures differ on the screen, what was written covers it.
+                if (ReadPixel(old, x, y) == ReadPixel(fresh, x, y)) continue;
+                bool covered = false;
+                for (const SDL_Rect& r : written) covered |= in(r, x, y);
+                ASSERT_TRUE(covered) << "changed but not sent at " << x << "," << y;
+                ASSERT_TRUE(in(rowsWritten, x, y)) << "changed but not sent at " << x << "," << y;
+            }
+        for (SDL_Surface* s : {old, fresh, byRects, byRows}) SDL_FreeSurface(s);
+    }
 }
 
 TEST(WindowImage, CopyEntirelyOffTheOutputWritesNothing) {
@@ -279,25 +293,30 @@ TEST(WindowImage, CopyEntirelyOffTheOutputWritesNothing) {
     SDL_FreeSurface(out);
 }
 
-TEST(WindowImage, ChangedRectInAPaddedSurface) {
+TEST(WindowImage, ChangedSpansInAPaddedSurface) {
     constexpr int w = 20, h = 16, stride = 24;  // the shown side is a surface with wider rows
     const Surface next = RandomImage(w, h, 3);
     struct Case {
         const char* what;
         std::vector<std::pair<int, int>> changes;
         PixelBox area;
-        SDL_Rect want;
+        std::vector<RowSpan> want;
     };
     const PixelBox all{0, 0, w, h};
     const Case cases[] = {
-        {"equal", {}, all, {0, 0, 0, 0}},
-        {"one pixel", {{5, 7}}, all, {5, 7, 1, 1}},
-        {"corners of a box", {{3, 2}, {11, 9}, {19, 4}}, all, {3, 2, 17, 8}},
-        {"first and last column", {{0, 4}, {19, 5}}, all, {0, 4, 20, 2}},
-        {"outside the area: not looked at", {{1, 1}, {10, 10}}, {5, 5, 15, 15}, {10, 10, 1, 1}},
-        {"most rows: the area's width", {{4, 0}, {4, 12}}, all, {0, 0, w, 13}},
-        {"most rows of a narrower area: its width only", {{6, 0}, {6, 12}}, {5, 0, 15, h}, {5, 0, 10, 13}},
-        {"three quarters of the rows exactly: narrowed", {{4, 0}, {6, 11}}, all, {4, 0, 3, 12}},
+        {"equal", {}, all, {}},
+        {"one pixel", {{5, 7}}, all, {{7, 5, 6}}},
+        {"first to last differing pixel of a row", {{3, 2}, {11, 2}, {7, 2}}, all, {{2, 3, 12}}},
+        {"rows apart, each its own width",
+         {{3, 2}, {19, 4}, {0, 15}},
+         all,
+         {{2, 3, 4}, {4, 19, 20}, {15, 0, 1}}},
+        {"alone beside a block of eight",
+         {{8, 6}, {7, 9}, {11, 11}, {12, 13}},
+         all,
+         {{6, 8, 9}, {9, 7, 8}, {11, 11, 12}, {13, 12, 13}}},
+        {"outside the area: not looked at", {{1, 1}, {10, 10}, {4, 10}}, {5, 5, 15, 15}, {{10, 10, 11}}},
+        {"the area's edges", {{5, 5}, {14, 5}, {14, 14}}, {5, 5, 15, 15}, {{5, 5, 15}, {14, 14, 15}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -305,13 +324,7 @@ TEST(WindowImage, ChangedRectInAPaddedSurface) {
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) shown[static_cast<size_t>(y) * stride + x] = next.Pixel(x, y);
         for (auto [x, y] : c.changes) shown[static_cast<size_t>(y) * stride + x] ^= 0x010000;
-        const SDL_Rect r = ChangedRect(ColorRows{shown.data(), stride}, RowsOf(next), h, c.area);
-        EXPECT_EQ(r.w * r.h == 0, c.want.w * c.want.h == 0);
-        if (c.want.w * c.want.h == 0) continue;
-        EXPECT_EQ(r.x, c.want.x);
-        EXPECT_EQ(r.y, c.want.y);
-        EXPECT_EQ(r.w, c.want.w);
-        EXPECT_EQ(r.h, c.want.h);
+        EXPECT_EQ(ChangedSpans(ColorRows{shown.data(), stride}, RowsOf(next), c.area), c.want);
     }
 }
 
