@@ -81,7 +81,9 @@ orbiline_library(orbiline_net NATIVE platform/net NATIVE_LINKS Threads::Threads 
 if(TARGET orbiline_net)
   target_include_directories(orbiline_net PUBLIC ${CMAKE_SOURCE_DIR} PRIVATE ${CURL_INCLUDE_DIRS})
 endif()
-orbiline_library(orbiline_board_client NATIVE app/board NATIVE_LINKS orbiline_net orbiline_core)
+# The board's reason codes in words, for the window and the page alike.
+orbiline_library(orbiline_board_words FOLDERS app/board_words LINKS orbiline_core)
+orbiline_library(orbiline_board_client NATIVE app/board NATIVE_LINKS orbiline_net orbiline_core orbiline_board_words)
 if(TARGET orbiline_board_client)
   target_link_libraries(orbiline_board_client PRIVATE nlohmann_json::nlohmann_json)
 endif()

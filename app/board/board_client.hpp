@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "app/board_words/reason_words.hpp"
 #include "platform/net/http.hpp"
 
 namespace orbiline::board {
@@ -49,8 +50,6 @@ bool ReadTicket(const net::Response& answer, Ticket* ticket, Problem* problem);
 bool ReadSubmitted(const net::Response& answer, int64_t* id, Problem* problem);
 bool ReadGame(const net::Response& answer, Verdict* verdict, Problem* problem);
 
-// A reason code in plain words ("the recording does not replay to the same game").
-std::string ReasonInWords(const std::string& code, bool english);
 // One or two lines for the player: the rank and score, the rejection and its reason, or that
 // the verdict is still to come.
 std::string VerdictText(const Verdict& verdict, bool english);

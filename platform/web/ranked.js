@@ -61,30 +61,16 @@ window.orbilineRanked = (() => {
     return 'status ' + r.status;
   };
 
-  // The board's reason codes in words, as the window says them.
-  const words = {
-    bad_recording: 'the file is not a recording of the game',
-    not_ranked: 'it is not a ranked game (no ticket)',
-    unknown_ticket: 'the board never issued its ticket',
-    expired_ticket: 'its ticket had expired',
-    used_ticket: 'its ticket was used before',
-    wrong_mode: 'it was played in another mode than its ticket\'s',
-    seed_mismatch: 'its random numbers are not the ticket\'s',
-    check_failed: 'it does not replay to the same game',
-    not_finished: 'the game did not end by game over or clear',
-    too_long: 'the game is longer than the board takes',
-    too_fast: 'it came in sooner than the game could be played',
-    duplicate: 'the same game was submitted before',
-    limit_exceeded: 'its replay ran past the board\'s limits',
-    bad_name: 'the name is not one the board takes',
-    bad_mode: 'the board does not know the mode',
-    too_large: 'the recording is too large for the board',
-    rate_limited: 'too many games from here just now; try again later',
-    bad_request: 'the board did not understand the request',
-    not_found: 'the board has no such game',
-    internal: 'the board failed; try again later',
+  // The board's reason codes in the window's words (the game's own table); the runtime is
+  // up whenever a line is shown.
+  const inWords = (code) => {
+    const at = Module.allocateUTF8(code);
+    try {
+      return Module.UTF8ToString(Module._orb_reason_in_words(at));
+    } finally {
+      Module._free(at);
+    }
   };
-  const inWords = (code) => words[code] || 'the board gave the reason ' + code;
 
   // The player's name, as the game reads settings.ini; '' when none.
   const playerName = () => {
@@ -109,6 +95,7 @@ window.orbilineRanked = (() => {
   // ---- the ticket, asked for as the page starts ---------------------------------------
   let ticket = null;  // {ticket, seed, mode, expires (ms)} once taken
   let unranked = '';  // why this game is not ranked, when it was meant to be
+  let noTicket = '';  // the board's reason for giving none, in words once the game runs
   const taken = (async () => {
     if (!chosen) return;
     let r;
@@ -119,7 +106,7 @@ window.orbilineRanked = (() => {
       return;
     }
     if (r.status !== 201) {
-      unranked = 'The board gave no ticket (' + inWords(await errorCode(r)) + '): this game is not ranked.';
+      noTicket = await errorCode(r);
       return;
     }
     try {
@@ -376,7 +363,10 @@ window.orbilineRanked = (() => {
             }));
         line.dataset.ranked = ticket.mode;
       } else {
-        offer(unranked ? unranked + ' ' : 'Ranked play on this board: ');
+        const why = noTicket ?
+            'The board gave no ticket (' + inWords(noTicket) + '): this game is not ranked.' :
+            unranked;
+        offer(why ? why + ' ' : 'Ranked play on this board: ');
         line.dataset.ranked = '';
       }
       let last = null;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/board_words/reason_words.hpp"
 #include "game/fileio/replace.hpp"
 #include "game/fileio/small_file.hpp"
 #include "platform/web/page.hpp"
@@ -92,4 +93,11 @@ EMSCRIPTEN_KEEPALIVE int orb_settings_board_name(const char* name) {
     if (!orbiline::web::Save(s)) return 0;
     // Read back as the game reads it: a name the file would change is refused.
     return orbiline::LoadSettings(orbiline::web::Path(), &warnings).boardName == given ? 1 : 0;
+}
+
+// The board's reason code in the words the window uses (English: the page's lines are).
+EMSCRIPTEN_KEEPALIVE const char* orb_reason_in_words(const char* code) {
+    static std::string words;
+    words = orbiline::ReasonInWords(code, true);
+    return words.c_str();
 }

@@ -25,4 +25,6 @@ int orb_settings_language(const char* code);
 const char* orb_board_name();
 // Sets [board] name in the settings file: 1 saved, 0 refused.
 int orb_settings_board_name(const char* name);
+// A board reason code in the window's English words, held until the next call.
+const char* orb_reason_in_words(const char* code);
 }

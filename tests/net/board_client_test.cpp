@@ -9,6 +9,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <thread>
 
 #include "app/board/board_client.hpp"
@@ -268,3 +272,26 @@ TEST(BoardClient, AddressesAndNames) {
 
 }  // namespace
 }  // namespace orbiline::board
+
+// Every code the board's API documents, as an error or as a reason, is told in words in both
+// languages (the page uses the same table): none falls back to the bare code.
+TEST(ReasonWords, EveryDocumentedCodeIsInWords) {
+    std::ifstream doc(ORBILINE_SOURCE_DIR "/docs/board.md");
+    ASSERT_TRUE(doc) << "docs/board.md";
+    std::stringstream text;
+    text << doc.rdbuf();
+    const std::string all = text.str();
+    // Rows of the error table ("| 400 | `bad_mode` |") and of the reason table ("| `too_fast` | board |").
+    const std::regex row(R"(\n\| (?:[0-9]{3} \| )?`([a-z_]+)` \| )");
+    std::set<std::string> codes;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), row); it != std::sregex_iterator(); ++it)
+        codes.insert((*it)[1]);
+    codes.erase("error");
+    codes.erase("reason");
+    ASSERT_GE(codes.size(), 20u) << "the tables of docs/board.md were not found";
+    for (const std::string& code : codes) {
+        SCOPED_TRACE(code);
+        EXPECT_EQ(orbiline::ReasonInWords(code, true).find(code), std::string::npos);
+        EXPECT_EQ(orbiline::ReasonInWords(code, false).find(code), std::string::npos);
+    }
+}

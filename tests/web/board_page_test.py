@@ -345,6 +345,23 @@ def main():
             "a page closed at the game's last box keeps it, offered and verified: %r, %r, %r"
             % (kept, line, game),
         )
+
+        # A kept game the board rejects: the reason in the window's words (the game's table).
+        d.execute_script(
+            "Module.FS.writeFile('/save/ranked-' + 'fedcba9876543210'.repeat(2) + '-4000000000.demo', 'x');"
+            "return Module.keepSaves()"
+        )
+        d.refresh()
+        wait_for("the title", lambda: frames(d) > 0, 30)
+        wait_for("the offer", lambda: "Send it" in text(d, "ranked-kept"), 30)
+        d.find_element(By.XPATH, "//span[@id='ranked-kept']/button[text()='Send it']").click()
+        status = verdict_shown(d)
+        check(
+            status == "rejected"
+            and "not ranked: it is not a ranked game (no ticket)" in text(d, "ranked-result"),
+            "a rejected game's reason is told in words: %r" % text(d, "ranked-result"),
+        )
+        log.extend(d.get_log("browser"))
         severe = [
             e
             for e in log + d.get_log("browser")
