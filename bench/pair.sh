@@ -23,7 +23,7 @@ one() {  # DISPLAY-NUMBER GAME ARGS OUT
   # shellcheck disable=SC2086
   DISPLAY=:$d HOME=$work/home$d SDL_AUDIODRIVER=dummy "$game" $args >/dev/null 2>&1 & local gp=$!
   export DISPLAY=:$d
-  xdotool search --sync --onlyvisible --pid "$gp" >/dev/null 2>&1
+  timeout 30 xdotool search --sync --onlyvisible --pid "$gp" >/dev/null 2>&1 || { echo "no window from $game" >&2; kill "$gp" "$xp"; echo 0 > "$out"; return; }
   local wid; wid=$(xdotool search --onlyvisible --pid "$gp" | head -1)
   xdotool mousemove --window "$wid" 100 100 key "$start"; sleep 1
   xdotool keydown "$hold"; sleep 3

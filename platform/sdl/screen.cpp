@@ -204,50 +204,56 @@ Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas
     placed_ = place;
     overlaid_ = over;
     const PixelBox all{0, 0, cw, ch};
-    const Surface* picture = image;
-    if (!picture) {
-        if (composed_.Width() != cw || composed_.Height() != ch) {
-            composed_.Resize(cw, ch);
-            paint(composed_, all);
-            whole = true;
-        } else {
-            for (const PixelBox& area : areas) paint(composed_, area);
-        }
-        picture = &composed_;
-    }
-    // The pause and the box are drawn on a copy: the picture stays the caller's.
-    if (over) {
-        covered_ = *picture;
-        const PixelBox field = game_ ? PlayfieldRect(*game_) : all;
-        if (paused_) DrawPauseOverlay(covered_, field, text_);
-        if (dialog_) media::DrawDialog(covered_, *dialog_, text_);
-        picture = &covered_;
-    } else if (!covered_.Empty()) {
-        covered_ = Surface();
-    }
-    if (shown_.Width() != cw || shown_.Height() != ch) {
-        shown_.Resize(cw, ch);
+    // A picture handed over whole (`image`) is taken whole when the caller says so.
+    const std::vector<PixelBox> allAreas{all};
+    const std::vector<PixelBox>& painted = image && whole ? allAreas : areas;
+    if (composed_.Width() != cw || composed_.Height() != ch) {
+        composed_.Resize(cw, ch);
+        paint(composed_, all);
         whole = true;
+    } else if (whole) {
+        for (const PixelBox& area : painted) paint(composed_, area);
     }
-    // What the window shows is compared with the picture where it may have changed: only
-    // what differs, row by row, is enlarged into the window's image; each area's rectangle
-    // around it is sent.
+    // composed_ is what the window shows (under the pause or a box). A changed area is painted
+    // a band of rows at a time into a small buffer and compared with it there: only what
+    // differs, row by row, goes into composed_ and is enlarged into the window's image; each
+    // area's rectangle around it is sent.
     if (whole && (place.x > 0 || place.y > 0 || out->w > place.w || out->h > place.h))
         SDL_FillRect(out, nullptr, SDL_MapRGB(out->format, 0, 0, 0));  // the black bars
     std::vector<SDL_Rect> changed;
-    auto put = [&](const std::vector<RowSpan>& spans) {
-        for (const RowSpan& s : spans)
-            std::memcpy(shown_.Row(s.y) + s.x0, picture->Row(s.y) + s.x0, (s.x1 - s.x0) * sizeof(Color));
-        const SDL_Rect w = CopyPlaced(*picture, spans, out, place);
-        if (w.w > 0) changed.push_back(w);
-    };
     if (whole) {
-        put(SpansOf({0, 0, cw, ch}));
+        const Surface* picture = &composed_;
+        if (over) {  // drawn on a copy: composed_ stays the picture under them
+            covered_ = composed_;
+            const PixelBox field = game_ ? PlayfieldRect(*game_) : all;
+            if (paused_) DrawPauseOverlay(covered_, field, text_);
+            if (dialog_) media::DrawDialog(covered_, *dialog_, text_);
+            picture = &covered_;
+        } else if (!covered_.Empty()) {
+            covered_ = Surface();
+        }
+        CopyPlaced(*picture, SDL_Rect{0, 0, cw, ch}, out, place);
     } else {
-        for (const PixelBox& area : areas) {
+        constexpr int kBandRows = 16;
+        for (const PixelBox& area : painted) {
             const PixelBox in{std::max(area.X0, 0), std::max(area.Y0, 0), std::min(area.X1, cw),
                               std::min(area.Y1, ch)};
-            put(ChangedSpans(RowsOf(shown_), RowsOf(*picture), in));
+            if (in.Empty()) continue;
+            const int w = in.X1 - in.X0;
+            std::vector<RowSpan> spans;
+            for (int y = in.Y0; y < in.Y1; y += kBandRows) {
+                const PixelBox band{in.X0, y, in.X1, std::min(y + kBandRows, in.Y1)};
+                band_.resize(static_cast<size_t>(w) * (band.Y1 - band.Y0));
+                paint(PixelView(band_.data(), w, cw, ch, band), band);
+                const ColorRows painted{band_.data(), w, band.X0, band.Y0};
+                for (const RowSpan& s : ChangedSpans(RowsOf(composed_), painted, band)) {
+                    std::memcpy(composed_.Row(s.y) + s.x0, painted.At(s.x0, s.y),
+                                (s.x1 - s.x0) * sizeof(Color));
+                    spans.push_back(s);
+                }
+            }
+            const SDL_Rect r = CopyPlaced(composed_, spans, out, place);
+            if (r.w > 0) changed.push_back(r);
         }
         if (changed.empty()) return Presented::Nothing;
     }

@@ -120,14 +120,14 @@ private:
     int64_t pausedAt_ = 0;
     bool overlaid_ = false;                  // the screen shows the pause or a message box
     const media::Dialog* dialog_ = nullptr;  // the message box shown over the picture
-    Surface composed_;                       // the picture, when the caller does not hold it
+    Surface composed_;                       // the picture the window shows, unenlarged
     Surface covered_;                        // the picture with the pause or a message box over it
     // The window's surface as last drawn into: a new one holds nothing of ours.
     SDL_Surface* surface_ = nullptr;
     int surfaceW_ = 0, surfaceH_ = 0;
     Fit fullscreenFit_ = Fit::Whole;
-    Placement placed_;  // where the last image went: a new place holds nothing of ours
-    Surface shown_;     // the last picture presented, unenlarged
+    Placement placed_;         // where the last image went: a new place holds nothing of ours
+    std::vector<Color> band_;  // a band of a changed area, painted to be compared
 };
 
 }  // namespace orbiline

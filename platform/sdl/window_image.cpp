@@ -68,10 +68,10 @@ std::vector<RowSpan> SpansOf(const SDL_Rect& r) {
     return spans;
 }
 
-std::vector<RowSpan> ChangedSpans(ColorRows a, ColorRows b, const PixelBox& area) {
+std::vector<RowSpan> ChangedSpans(const ColorRows& a, const ColorRows& b, const PixelBox& area) {
     std::vector<RowSpan> spans;
     if (area.Empty()) return spans;
-    const size_t rowBytes = static_cast<size_t>(area.X1 - area.X0) * sizeof(Color);
+    const int w = area.X1 - area.X0;
     // Whole rows, then blocks of eight pixels from either end (each one compare the compiler
     // does at once), then pixels: three times faster than pixels alone.
     constexpr int kBlock = 8;
@@ -79,14 +79,14 @@ std::vector<RowSpan> ChangedSpans(ColorRows a, ColorRows b, const PixelBox& area
         return std::memcmp(p, q, kBlock * sizeof(Color)) != 0;
     };
     for (int y = area.Y0; y < area.Y1; ++y) {
-        const Color *ra = a.Row(y), *rb = b.Row(y);
-        if (std::memcmp(ra + area.X0, rb + area.X0, rowBytes) == 0) continue;
-        int x0 = area.X0, x1 = area.X1;
+        const Color *ra = a.At(area.X0, y), *rb = b.At(area.X0, y);  // from the area's left edge
+        if (std::memcmp(ra, rb, static_cast<size_t>(w) * sizeof(Color)) == 0) continue;
+        int x0 = 0, x1 = w;
         while (x0 + kBlock <= x1 && !differ(ra + x0, rb + x0)) x0 += kBlock;
         while (ra[x0] == rb[x0]) ++x0;
         while (x1 - kBlock >= x0 && !differ(ra + x1 - kBlock, rb + x1 - kBlock)) x1 -= kBlock;
         while (ra[x1 - 1] == rb[x1 - 1]) --x1;
-        spans.push_back({y, x0, x1});
+        spans.push_back({y, area.X0 + x0, area.X0 + x1});
     }
     return spans;
 }

@@ -48,11 +48,13 @@ SDL_Rect OnOutput(const Placement& place, const SDL_Rect& r);
 // The image pixel an output point shows; false (and -1, -1) outside the image.
 bool ImagePointAt(const Placement& place, int ox, int oy, int* ix, int* iy);
 
-// Rows of 0x00RRGGBB pixels `stride` pixels apart: an image or a surface of that layout.
+// Rows of 0x00RRGGBB pixels `stride` pixels apart, the first pixel held being (x0, y0): an
+// image, a surface of that layout, or a band of one kept elsewhere.
 struct ColorRows {
     const Color* pixels;
     std::ptrdiff_t stride;
-    const Color* Row(int y) const { return pixels + y * stride; }
+    int x0 = 0, y0 = 0;
+    const Color* At(int x, int y) const { return pixels + (y - y0) * stride + (x - x0); }
 };
 inline ColorRows RowsOf(const Surface& s) { return {s.Pixels().data(), s.Width()}; }
 // True when the surface's pixels are laid out as Color (rows of ColorRows).
@@ -68,7 +70,7 @@ struct RowSpan {
 std::vector<RowSpan> SpansOf(const SDL_Rect& r);
 // The rows of `area` in which two images differ, each from its first differing pixel to its
 // last (none when they are equal there).
-std::vector<RowSpan> ChangedSpans(ColorRows a, ColorRows b, const PixelBox& area);
+std::vector<RowSpan> ChangedSpans(const ColorRows& a, const ColorRows& b, const PixelBox& area);
 
 // Copies the spans of `image` into `out` as `place` says, clipped to `out`, in out's pixel
 // format; returns the smallest rectangle of `out` holding what was written (empty when
