@@ -32,7 +32,6 @@ std::string ReasonInWords(const std::string& code, bool en) {
         {"bad_request", "the board did not understand the request", "ボードが要求を理解できません"},
         {"not_found", "the board has no such game", "ボードにそのゲームはありません"},
         {"internal", "the board failed; try again later", "ボードの障害です。しばらくしてから"},
-
     };
     for (const Words& w : kWords)
         if (code == w.code) return en ? w.en : w.ja;

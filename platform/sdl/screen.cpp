@@ -245,9 +245,9 @@ Screen::Presented Screen::Put(int cw, int ch, const std::vector<PixelBox>& areas
                 const PixelBox band{in.X0, y, in.X1, std::min(y + kBandRows, in.Y1)};
                 band_.resize(static_cast<size_t>(w) * (band.Y1 - band.Y0));
                 paint(PixelView(band_.data(), w, cw, ch, band), band);
-                const ColorRows painted{band_.data(), w, band.X0, band.Y0};
-                for (const RowSpan& s : ChangedSpans(RowsOf(composed_), painted, band)) {
-                    std::memcpy(composed_.Row(s.y) + s.x0, painted.At(s.x0, s.y),
+                const ColorRows newRows{band_.data(), w, band.X0, band.Y0};
+                for (const RowSpan& s : ChangedSpans(RowsOf(composed_), newRows, band)) {
+                    std::memcpy(composed_.Row(s.y) + s.x0, newRows.At(s.x0, s.y),
                                 (s.x1 - s.x0) * sizeof(Color));
                     spans.push_back(s);
                 }

@@ -28,7 +28,6 @@ struct Placement {
     int w = 0, h = 0;            // the image's size on the output
     int imageW = 0, imageH = 0;  // its own size
 
-    bool Unscaled() const { return w == imageW && h == imageH; }
     bool operator==(const Placement&) const = default;
     // The first output column (row) of image column i (row j), relative to x (y); i may be imageW.
     int EdgeX(int i) const { return Edge(i, w, imageW); }
